@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include "binding/Parsing.h"
+#include "binding/Writing.h"
+#include "binding_test_support.h"
+#include "test_records.h"
+
+namespace {
+
+using namespace quarvel::binding;
+using bindingtest::Colour;
+using bindingtest::Containers;
+using bindingtest::Crumb;
+using bindingtest::ErrorList;
+using bindingtest::Event;
+using bindingtest::Scalars;
+using bindingtest::Tiny;
+
+std::string compact(const Json::Value& value) {
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  builder["commentStyle"] = "None";
+  return Json::writeString(builder, value);
+}
+
+TEST(WritingTest, EmptyContainersAndOptionals) {
+  const Event event;
+  // Empty vector: []; empty map and empty optional: left out; empty string kept.
+  EXPECT_EQ(compact(toJson(event)), R"({"release":"","tags":[]})");
+}
+
+TEST(WritingTest, FilledEvent) {
+  Event event;
+  event.message = "boom";
+  event.tags = {{"a", "b"}, {}};
+  Crumb crumb;
+  crumb.timestamp = 17;
+  event.breadcrumbs["values"].push_back(crumb);
+  event.extra["k"] = "v";
+  EXPECT_EQ(compact(toJson(event)),
+            R"({"breadcrumbs":{"values":[{"level":"info","message":"","timestamp":17}]},)"
+            R"("extra":{"k":"v"},"message":"boom","release":"","tags":[["a","b"],[]]})");
+}
+
+TEST(WritingTest, MapOfOnlyEmptyValuesIsLeftOutAndNullElementsKeepTheirPlace) {
+  Containers value;
+  value.maybeTexts["a"] = std::nullopt;
+  value.maybeTexts["b"] = std::nullopt;
+  value.optionalTexts = {std::string("x"), std::nullopt};
+  value.maybeReply.emplace();
+  const Json::Value written = toJson(value);
+  EXPECT_FALSE(written.isMember("maybeTexts"));
+  EXPECT_FALSE(written.isMember("counts"));
+  EXPECT_EQ(compact(written["optionalTexts"]), R"(["x",null])");
+  EXPECT_EQ(compact(written["maybeReply"]), R"({"id":""})");
+  value.maybeTexts["b"] = "y";
+  EXPECT_EQ(compact(toJson(value)["maybeTexts"]), R"({"b":"y"})");
+}
+
+struct OnlyAbsentThings {
+  std::optional<std::string> nothing;
+  std::map<std::string, std::string> empty;
+  OnlyAbsentThings() {
+    registerFieldOnce<&OnlyAbsentThings::nothing>(this, "nothing");
+    registerFieldOnce<&OnlyAbsentThings::empty>(this, "empty");
+  }
+};
+struct HoldsAbsentThings {
+  OnlyAbsentThings inner;
+  HoldsAbsentThings() { registerFieldOnce<&HoldsAbsentThings::inner>(this, "inner"); }
+};
+
+TEST(WritingTest, ComponentWithNothingToWriteIsAnEmptyObject) {
+  const HoldsAbsentThings value;
+  EXPECT_EQ(compact(toJson(value)), R"({"inner":{}})");
+}
+
+TEST(WritingTest, Scalars) {
+  Scalars scalars;
+  scalars.flag = true;
+  scalars.plainChar = static_cast<char>(0xFF);
+  scalars.signedChar = -128;
+  scalars.unsignedChar = 0xFF;
+  scalars.shortValue = -2;
+  scalars.unsignedShort = 65535;
+  scalars.intValue = -2147483647 - 1;
+  scalars.unsignedInt = 4294967295u;
+  scalars.int64 = INT64_MIN;
+  scalars.uint64 = UINT64_MAX;
+  scalars.floatValue = 0.1f;
+  scalars.doubleValue = 0.1;
+  const Json::Value written = toJson(scalars);
+  EXPECT_EQ(written["flag"], Json::Value(true));
+  EXPECT_EQ(written["plainChar"].asInt(), -1);
+  EXPECT_EQ(written["signedChar"].asInt(), -128);
+  EXPECT_EQ(written["unsignedChar"].asInt(), 255);
+  EXPECT_EQ(written["shortValue"].asInt(), -2);
+  EXPECT_EQ(written["unsignedShort"].asInt(), 65535);
+  EXPECT_EQ(written["intValue"].asInt(), -2147483647 - 1);
+  EXPECT_EQ(written["unsignedInt"].type(), Json::uintValue);
+  EXPECT_EQ(written["unsignedInt"].asUInt(), 4294967295u);
+  EXPECT_EQ(written["int64"].asInt64(), INT64_MIN);
+  EXPECT_EQ(written["uint64"].asUInt64(), UINT64_MAX);
+  EXPECT_EQ(written["floatValue"].asDouble(), static_cast<double>(0.1f));
+  EXPECT_NE(written["floatValue"].asDouble(), 0.1);
+  EXPECT_EQ(written["doubleValue"].asDouble(), 0.1);
+  EXPECT_EQ(written["text"], Json::Value(""));
+}
+
+TEST(WritingTest, EnumsBitsAndCollections) {
+  Containers value;
+  value.colour = Colour::Blue;
+  value.tiny = Tiny::MinusOne;
+  value.bits = {true, false, true};
+  value.names = {"b", "a"};
+  const Json::Value written = toJson(value);
+  EXPECT_EQ(written["colour"], Json::Value("blue"));
+  EXPECT_EQ(written["tiny"], Json::Value("minusOne"));
+  EXPECT_EQ(compact(written["bits"]), "[true,false,true]");
+  EXPECT_EQ(compact(written["names"]), R"(["a","b"])");
+  value.names.clear();
+  EXPECT_EQ(compact(toJson(value)["names"]), "[]");
+}
+
+TEST(WritingTest, WrittenValueReadsBackUnchanged) {
+  Containers original;
+  original.numbers = {1, -2};
+  original.bits = {false, true};
+  original.replies.resize(2);
+  original.replies[1].id = "r";
+  original.counts = {{"x", 3}};
+  original.maybeTexts = {{"k", "v"}};
+  original.optionalTexts = {std::string("o")};
+  original.names = {"n"};
+  original.colour = Colour::Green;
+  Containers copy;
+  ReadContext root([] { return std::string("N"); });
+  fromJson(copy, toJson(original), root);
+  EXPECT_FALSE(root.hasErrors());
+  EXPECT_EQ(compact(toJson(copy)), compact(toJson(original)));
+}
+
+class EnumTraitsProbe final : public EnumTraits {
+ public:
+  explicit EnumTraitsProbe(const TypeDescriptor* underlying) : underlying_(underlying) {}
+  std::size_t valueCount() const override { return 0; }
+  const TypeDescriptor* underlyingType() const override { return underlying_; }
+  std::int64_t valueAt(std::size_t) const override { return 0; }
+  std::string_view nameOf(std::int64_t value) const override {
+    seen = value;
+    return "seen";
+  }
+  bool parse(void*, std::string_view) const override { return false; }
+  mutable std::int64_t seen = 12345;
+
+ private:
+  const TypeDescriptor* underlying_;
+};
+
+TEST(EnumNameTest, ReadsTheStoredIntegerByItsUnderlyingType) {
+  struct Row {
+    const TypeDescriptor* underlying;
+    std::uint64_t stored;  // the low bytes are what the enumeration holds
+    std::int64_t expected;
+  };
+  const Row rows[] = {
+      {typeDescriptor<signed char>(), 0xFF, -1},
+      {typeDescriptor<unsigned char>(), 0xFF, 255},
+      {typeDescriptor<short>(), 0xFFFF, -1},
+      {typeDescriptor<unsigned short>(), 0xFFFF, 65535},
+      {typeDescriptor<int>(), 0xFFFFFFFF, -1},
+      {typeDescriptor<unsigned int>(), 0x80000000u, 0x80000000LL},
+      {typeDescriptor<std::int64_t>(), 5, 5},
+      {typeDescriptor<std::uint64_t>(), UINT64_MAX, -1},
+      {typeDescriptor<char>(), 7, 0},  // not a fixed-width integer type: reads as 0
+  };
+  int i = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(i++);
+    alignas(8) unsigned char storage[8] = {};
+    for (int b = 0; b < 8; ++b) storage[b] = static_cast<unsigned char>(row.stored >> (8 * b));
+    const EnumTraitsProbe probe(row.underlying);
+    EXPECT_EQ(enumName(EnumRef(storage, &probe)), "seen");
+    EXPECT_EQ(probe.seen, row.expected);
+  }
+}
+
+TEST(ParsingTest, AcceptsWhatTheDefaultReaderAccepts) {
+  struct Row {
+    std::string text;
+    std::string compactResult;
+  };
+  const Row rows[] = {
+      {"42", "42"},
+      {R"("text")", R"("text")"},
+      {R"({"a":1} trailing)", R"({"a":1})"},
+      {"// comment\n{\"a\": /* inside */ 1}", R"({"a":1})"},
+      {"\xEF\xBB\xBF[1]", "[1]"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    ReadContext root([] { return std::string("P"); });
+    const Json::Value value = parseJson(row.text.data(), row.text.size(), root);
+    EXPECT_FALSE(root.hasErrors());
+    EXPECT_EQ(compact(value), row.compactResult);
+  }
+}
+
+TEST(ParsingTest, FailuresAreRecordedAtTheContextsPath) {
+  for (const std::string text : {"", "{\"a\":1,\"a\":2}", "{'a':1}", "[NaN]", "{1:2}", "[1 2]"}) {
+    SCOPED_TRACE(text);
+    ReadContext root([] { return std::string("P"); });
+    parseJson(text.data(), text.size(), root);
+    ASSERT_EQ(root.errors().size(), 1u);
+    EXPECT_EQ(root.errors().begin()->first, "P");
+    EXPECT_FALSE(root.errors().begin()->second.empty());
+  }
+}
+
+TEST(ParsingTest, DuplicateKeyMessageNamesTheKey) {
+  const std::string text = R"({"id":"a","id":"b"})";
+  ReadContext root([] { return std::string("P"); });
+  parseJson(text.data(), text.size(), root);
+  ASSERT_EQ(root.errors().size(), 1u);
+  EXPECT_NE(root.errors().begin()->second.find("Duplicate key: 'id'"), std::string::npos)
+      << root.errors().begin()->second;
+}
+
+std::string nestedArrays(int depth) {
+  return std::string(depth, '[') + "0" + std::string(depth, ']');
+}
+
+TEST(ParsingTest, NestingLimitIsRecordedNotThrown) {
+  {
+    const std::string text = nestedArrays(999);  // the number is at level 1000
+    ReadContext root([] { return std::string("P"); });
+    parseJson(text.data(), text.size(), root);
+    EXPECT_FALSE(root.hasErrors());
+  }
+  {
+    const std::string text = nestedArrays(1000);  // level 1001
+    ReadContext root([] { return std::string("P"); });
+    EXPECT_NO_THROW(parseJson(text.data(), text.size(), root));
+    EXPECT_EQ(bindingtest::errorList(root),
+              (ErrorList{{"P", "Exceeded stackLimit in readValue()."}}));
+  }
+}
+
+}  // namespace
