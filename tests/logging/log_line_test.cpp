@@ -89,6 +89,7 @@ TEST_F(LogLineTest, WritesPrefixAndMessageInTheExactFormat) {
       {1, "C:\\work\\src\\updater.cpp", 42, "hello", "[Info: <time>: updater.cpp(42)] hello"},
       {2, "src/logging/file.cpp", 7, "forward slashes", "[Warning: <time>: file.cpp(7)] forward slashes"},
       {3, "mixed\\dir/last.h", 1, "x", "[Error: <time>: last.h(1)] x"},
+      {3, "dir\\name\\.\\", 1, "trailing dot", "[Error: <time>: name(1)] trailing dot"},
       {4, "", 9, "empty path", "[Fatal: <time>: (9)] empty path"},
       {1, "C:", 3, "bare drive", "[Info: <time>: C(3)] bare drive"},
       {1, "\\\\", 3, "bare share root", "[Info: <time>: \\\\(3)] bare share root"},
