@@ -8,7 +8,9 @@
 //   release PATH    close it again
 //   mkdir PATH      put a folder in the way
 //   rmdir PATH      take it away
-//   wait-log TEXT   wait until the log file (--log) contains TEXT
+//   wait-log TEXT   wait until TEXT appears in the log file (--log) after
+//                   the place where the previous wait-log found its text, so
+//                   that "attempt 2" can mean the one after a given record
 //   sleep MS
 //   signal NAME     set the named event NAME (a test waits on it)
 //
@@ -53,6 +55,7 @@ int wmain(int argc, wchar_t* argv[]) {
     i = 3;
   }
   std::map<std::wstring, HANDLE> held;
+  size_t searchFrom = 0;
   int status = 0;
   for (; i + 1 < argc && status == 0; i += 2) {
     const std::wstring step = argv[i];
@@ -77,7 +80,8 @@ int wmain(int argc, wchar_t* argv[]) {
     } else if (step == L"wait-log") {
       const std::string text = toUtf8(argument);
       int polls = 0;
-      while (readShared(log).find(text) == std::string::npos) {
+      size_t found;
+      while ((found = readShared(log).find(text, searchFrom)) == std::string::npos) {
         if (++polls > 10 * 60 * 100) {
           std::wcerr << L"file_holder: gave up waiting for " << argument << std::endl;
           status = 2;
@@ -85,6 +89,7 @@ int wmain(int argc, wchar_t* argv[]) {
         }
         Sleep(10);
       }
+      if (status == 0) searchFrom = found + text.size();
     } else if (step == L"sleep") {
       Sleep(std::wcstoul(argument.c_str(), nullptr, 10));
     } else if (step == L"signal") {

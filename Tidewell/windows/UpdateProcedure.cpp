@@ -1,0 +1,112 @@
+#include "filesystem/windows_prelude.h"
+
+#include "UpdateProcedure.h"
+
+#include "UpdaterLog.h"
+#include "filesystem/text_conversion.h"
+
+#include <thread>
+
+using quarvel::filesystem::to_utf8;
+
+namespace {
+
+// MoveFileExW flags. Only the install may copy: the new file may come from
+// another volume, but the backup always stays next to the executable.
+constexpr DWORD backupMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+constexpr DWORD installMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
+constexpr DWORD rollbackMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+constexpr int backupAttempts = 30;
+constexpr int installAttempts = 30;
+constexpr int cleanupAttempts = 30;
+constexpr int rollbackAttempts = 120;
+
+// One phase: up to attemptLimit attempts, a retry record and a pause before
+// each one but the first. Every failure is retried, whatever its error: only
+// the error of the last failed attempt survives, in *lastError. When
+// simulating, no call is made and every attempt ends as simulatedOutcome says.
+template <typename Attempt>
+bool runPhase(Attempt attempt, int attemptLimit, LogLevel retryLevel, bool simulate, bool simulatedOutcome,
+              int* lastError) {
+  int failedAttempts = 0;
+  for (;;) {
+    if (failedAttempts > 0) {
+      UPDATER_LOG(retryLevel) << *lastError << ", going for attempt " << failedAttempts + 1 << "...";
+      waitBeforeRetry(simulate);
+    }
+    const bool succeeded = simulate ? simulatedOutcome : attempt();
+    if (succeeded) return true;
+    *lastError = static_cast<int>(GetLastError());
+    if (++failedAttempts >= attemptLimit) return false;
+  }
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point retryDeadline(std::chrono::steady_clock::time_point now) {
+  using clock = std::chrono::steady_clock;
+  const auto pause = std::chrono::duration_cast<clock::duration>(std::chrono::seconds(1));
+  if (now >= clock::time_point::max() - pause) return clock::time_point::max();
+  return now + pause;
+}
+
+void waitBeforeRetry(bool simulate) {
+  if (simulate) return;
+  std::this_thread::sleep_until(retryDeadline(std::chrono::steady_clock::now()));
+}
+
+UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& currentFile, const std::wstring& backupFile,
+                           int* lastError, bool simulate, UpdateResult expectedResult) {
+  const std::string newPath = to_utf8(newFile);
+  const std::string currentPath = to_utf8(currentFile);
+  const std::string backupPath = to_utf8(backupFile);
+
+  UPDATER_LOG(LogLevel::Info) << "Backing up previous version of the launcher...";
+  const bool backedUp = runPhase(
+      [&] { return MoveFileExW(currentFile.c_str(), backupFile.c_str(), backupMoveFlags) != 0; }, backupAttempts,
+      LogLevel::Warning, simulate, expectedResult != UpdateResult::BACKUP_FAILED, lastError);
+  if (!backedUp) {
+    UPDATER_LOG(LogLevel::Error) << "Could not back up file: " << currentPath << " by moving to " << backupPath << ".";
+    return UpdateResult::BACKUP_FAILED;
+  }
+  *lastError = 0;
+  UPDATER_LOG(LogLevel::Info) << "Previous version has been backed up as " << backupPath << ".";
+
+  UPDATER_LOG(LogLevel::Info) << "Installing new version of the launcher...";
+  const bool installed = runPhase(
+      [&] { return MoveFileExW(newFile.c_str(), currentFile.c_str(), installMoveFlags) != 0; }, installAttempts,
+      LogLevel::Error, simulate,
+      expectedResult == UpdateResult::COMPLETE_SUCCESS || expectedResult == UpdateResult::LEFTOVER_BACKUP, lastError);
+
+  if (installed) {
+    UPDATER_LOG(LogLevel::Info) << "Moved " << newPath << " to " << currentPath << " successfully.";
+    *lastError = 0;
+
+    UPDATER_LOG(LogLevel::Info) << "Removing backup file " << backupPath;
+    const bool removed = runPhase([&] { return DeleteFileW(backupFile.c_str()) != 0; }, cleanupAttempts,
+                                  LogLevel::Error, simulate, expectedResult == UpdateResult::COMPLETE_SUCCESS,
+                                  lastError);
+    if (removed) {
+      UPDATER_LOG(LogLevel::Info) << "Removed backup " << backupPath << " successfully.";
+      return UpdateResult::COMPLETE_SUCCESS;
+    }
+    UPDATER_LOG(LogLevel::Warning) << "Couldn't remove previous version backup: " << backupPath << " with error code "
+                                   << *lastError << ". This is probably OK, but we are not happy about it...";
+    return UpdateResult::LEFTOVER_BACKUP;
+  }
+
+  UPDATER_LOG(LogLevel::Error) << "Failed to install update: " << newPath << ". Going to attempt a rollback.";
+  UPDATER_LOG(LogLevel::Info) << "Restoring the old version of the launcher...";
+  const bool restored = runPhase(
+      [&] { return MoveFileExW(backupFile.c_str(), currentFile.c_str(), rollbackMoveFlags) != 0; },
+      rollbackAttempts, LogLevel::Error, simulate, expectedResult == UpdateResult::ROLLED_BACK, lastError);
+  if (restored) {
+    UPDATER_LOG(LogLevel::Info) << "Restored " << backupPath << " to " << currentPath << " successfully.";
+    *lastError = 0;
+    return UpdateResult::ROLLED_BACK;
+  }
+  UPDATER_LOG(LogLevel::Error) << "Could not restore file by moving: " << backupPath << " to " << currentPath
+                               << "!!! This is a fatal error.";
+  return UpdateResult::COMPLETE_FAILURE;
+}

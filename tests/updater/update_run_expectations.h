@@ -1,0 +1,87 @@
+#pragma once
+// What an update run must show: the message texts and the records that the
+// update procedure writes for each path through it, as "Level: text" lines.
+
+#include "ProductConfig.h"
+#include "UpdateResult.h"
+#include "harness/test_programs.h"
+
+#include <string>
+#include <vector>
+
+namespace tidewell::test {
+
+inline const char* resultName(UpdateResult result) {
+  switch (result) {
+    case UpdateResult::COMPLETE_SUCCESS: return "COMPLETE_SUCCESS";
+    case UpdateResult::LEFTOVER_BACKUP: return "LEFTOVER_BACKUP";
+    case UpdateResult::BACKUP_FAILED: return "BACKUP_FAILED";
+    case UpdateResult::ROLLED_BACK: return "ROLLED_BACK";
+    case UpdateResult::COMPLETE_FAILURE: return "COMPLETE_FAILURE";
+  }
+  return "?";
+}
+
+inline std::string messageTextA(const std::wstring& current, const std::wstring& backup, int error) {
+  return "The updater encountered a problem while backing up the original file " + toUtf8(current) + " as " +
+         toUtf8(backup) + "\nError code: " + std::to_string(error) + "\nThe old version will start again.";
+}
+
+inline std::string messageTextB(int error) {
+  return "The updater encountered a problem and rolled back to the previous version.\nError code: " +
+         std::to_string(error) + "\nThe old version will start again.";
+}
+
+inline std::string messageTextC(int error) {
+  return "The updater encountered a problem and was unable to roll back to the previous version.\nError code: " +
+         std::to_string(error) + "\n\nPlease reinstall the launcher from: " + productConfig.reinstallUrl +
+         "\n\nWe'll just open it for you...";
+}
+
+// The retry records of a phase that made `attempts` attempts, each carrying
+// the error of the attempt before it.
+inline void addRetries(std::vector<std::string>& records, const std::string& level, int attempts, int error) {
+  for (int attempt = 2; attempt <= attempts; ++attempt)
+    records.push_back(level + ": " + std::to_string(error) + ", going for attempt " + std::to_string(attempt) + "...");
+}
+
+// The records of one call of the update procedure in which every failing
+// phase failed with `error` each time (as in simulation, where the error is
+// whatever the thread's last-error value is).
+inline std::vector<std::string> procedureRecords(UpdateResult result, const std::wstring& newFile,
+                                                 const std::wstring& currentFile, const std::wstring& backupFile,
+                                                 int error) {
+  const std::string n = toUtf8(newFile), c = toUtf8(currentFile), b = toUtf8(backupFile);
+  std::vector<std::string> records = {"Info: Backing up previous version of the launcher..."};
+  if (result == UpdateResult::BACKUP_FAILED) {
+    addRetries(records, "Warning", 30, error);
+    records.push_back("Error: Could not back up file: " + c + " by moving to " + b + ".");
+    return records;
+  }
+  records.push_back("Info: Previous version has been backed up as " + b + ".");
+  records.push_back("Info: Installing new version of the launcher...");
+  if (result == UpdateResult::COMPLETE_SUCCESS || result == UpdateResult::LEFTOVER_BACKUP) {
+    records.push_back("Info: Moved " + n + " to " + c + " successfully.");
+    records.push_back("Info: Removing backup file " + b);
+    if (result == UpdateResult::COMPLETE_SUCCESS) {
+      records.push_back("Info: Removed backup " + b + " successfully.");
+    } else {
+      addRetries(records, "Error", 30, error);
+      records.push_back("Warning: Couldn't remove previous version backup: " + b + " with error code " +
+                        std::to_string(error) + ". This is probably OK, but we are not happy about it...");
+    }
+    return records;
+  }
+  addRetries(records, "Error", 30, error);
+  records.push_back("Error: Failed to install update: " + n + ". Going to attempt a rollback.");
+  records.push_back("Info: Restoring the old version of the launcher...");
+  if (result == UpdateResult::ROLLED_BACK) {
+    records.push_back("Info: Restored " + b + " to " + c + " successfully.");
+  } else {
+    addRetries(records, "Error", 120, error);
+    records.push_back("Error: Could not restore file by moving: " + b + " to " + c + "!!! This is a fatal error.");
+  }
+  return records;
+}
+
+}  // namespace tidewell::test
