@@ -58,6 +58,16 @@ TEST(ToWide, ConvertsValidUtf8AndReadsAnythingElseAsLatin1) {
   }
 }
 
+// A run-time library that read the bytes in a Windows code page would turn
+// 0x80 into U+20AC and the like; the fallback must be Latin-1 for every byte.
+TEST(ToWide, FallbackReadsEveryHighByteAsTheUnitOfTheSameValue) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE("byte " + std::to_string(byte));
+    const std::string text = {'x', static_cast<char>(byte), 'y'};
+    EXPECT_EQ(unitsOf(to_wide(text)), (Units{'x', static_cast<std::uint16_t>(byte), 'y'}));
+  }
+}
+
 TEST(ToWide, FallbackResultHasNoTerminatorSoAppendingWorks) {
   const std::wstring pattern = to_wide("dir\xE9") + L"\\*";
   EXPECT_EQ(unitsOf(pattern), (Units{'d', 'i', 'r', 0x00E9, '\\', '*'}));
