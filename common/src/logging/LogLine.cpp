@@ -1,5 +1,6 @@
 #include "logging/LogLine.h"
 
+#include "filesystem/path.h"
 #include "logging/DataRecord.h"
 #include "logging/LogSystem.h"
 #include "logging/SystemErrorKeeper.h"
@@ -22,27 +23,11 @@ namespace {
 using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10000000>>;
 
 // The last part of the source path, or its root when it has no parts (a bare
-// drive gives the letter; an empty path gives nothing). Read as native text:
-// '/' and backslash both separate parts, empty and "." parts do not count.
+// drive gives the letter; an empty path gives nothing).
 std::string sourceFileName(std::string_view sourceFile) {
-  std::string_view root;
-  std::string_view rest = sourceFile;
-  if (sourceFile.size() >= 2 && sourceFile[1] == ':') {
-    root = sourceFile.substr(0, 1);
-    rest = sourceFile.substr(2);
-  } else if (sourceFile.size() >= 2 && sourceFile[0] == '\\' && sourceFile[1] == '\\') {
-    root = sourceFile.substr(0, 2);
-    rest = sourceFile.substr(2);
-  }
-  std::string_view last;
-  std::size_t at = 0;
-  while (at < rest.size()) {
-    const std::size_t end = std::min(rest.find_first_of("/\\", at), rest.size());
-    const std::string_view part = rest.substr(at, end - at);
-    if (!part.empty() && part != ".") last = part;
-    at = end + 1;
-  }
-  return std::string(last.empty() ? root : last);
+  auto source = quarvel::filesystem::path::from_native_string(std::string(sourceFile));
+  if (source.parts.empty()) return std::move(source.root);
+  return std::move(source.parts.back());
 }
 
 void disable(std::ostringstream& stream) { stream.setstate(std::ios::badbit); }
