@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -158,6 +161,22 @@ TEST_F(WindowsMetadataTest, StreamSizeKeepsThePosition) {
   file_handle closed;
   EXPECT_EQ(filesystem.stream_size(closed, ec), static_cast<std::size_t>(-1));
   EXPECT_EQ(ec, generic_error_of(EINVAL));
+}
+
+TEST_F(WindowsMetadataTest, StreamSizeOfAStreamWithoutPositionsIsAnError) {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  CloseHandle(writeEnd);
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(readEnd), 0);
+  ASSERT_GE(descriptor, 0);
+  file_handle pipe{_fdopen(descriptor, "rb")};
+  ASSERT_NE(pipe.stream, nullptr);
+  std::error_code ec;
+  EXPECT_EQ(filesystem.stream_size(pipe, ec), static_cast<std::size_t>(-1));
+  EXPECT_TRUE(ec);
+  EXPECT_EQ(ec.category(), std::generic_category());
+  filesystem.close_file(pipe, ec);
 }
 
 FILETIME fileTimeOf(unsigned long long ticks) {
