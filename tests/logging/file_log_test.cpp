@@ -1,10 +1,10 @@
 #include "logging/FileLog.h"
 
 #include "filesystem/path.h"
+#include "filesystem/windows_filesystem.h"
 #include "logging/LogLine.h"
 #include "logging/LogSystem.h"
 #include "support/temp_folder.h"
-#include "win32_folder_filesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ class FileLogTest : public TempFolderTest {
 
   static path pathOf(const std::wstring& native) { return path::from_native_wstring(native); }
 
-  Win32FolderFilesystem fs;
+  quarvel::filesystem::windows_filesystem fs;
 };
 
 // Replaces the seven-decimal UTC time after "[Info: " with "<time>", after

@@ -7,6 +7,9 @@
 // test can tell that it really ran after the log system was gone.
 #include "filesystem/base_filesystem.h"
 #include "filesystem/path.h"
+#ifdef _WIN32
+#include "filesystem/windows_filesystem.h"
+#endif
 #include "logging/FileLog.h"
 #include "logging/LogLine.h"
 #include "logging/LogSystem.h"
@@ -45,11 +48,12 @@ int main(int argc, char** argv) {
 
   { LogLine(LogLevel::Info, __FILE__, __LINE__).stream << "line before the file log"; }
   if (mode == "file") {
-    // The folder exists already; the interface's own answers suffice.
-    quarvel::filesystem::base_filesystem fs;
 #ifdef _WIN32
+    quarvel::filesystem::windows_filesystem fs;
     const auto logFile = quarvel::filesystem::path::from_native_string(argv[2]);
 #else
+    // The folder exists already; the interface's own answers suffice.
+    quarvel::filesystem::base_filesystem fs;
     const auto logFile = quarvel::filesystem::path::from_portable_string(argv[2]);
 #endif
     initFileLogging(fs, logFile, false);
