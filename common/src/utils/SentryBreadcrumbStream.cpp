@@ -1,0 +1,100 @@
+#include "utils/SentryBreadcrumbStream.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "logging/SystemErrorKeeper.h"
+#include "utils/SentryAPI.h"
+#include "utils/SentryClock.h"
+
+namespace sentry {
+
+std::string sourceFileName(std::string_view sourceFile) {
+  // Read as native text, like the log line's own prefix: '/' and backslash
+  // both separate parts, empty and "." parts do not count, a drive letter or
+  // "\\" is the root.
+  std::string_view root;
+  std::string_view rest = sourceFile;
+  if (sourceFile.size() >= 2 && sourceFile[1] == ':') {
+    root = sourceFile.substr(0, 1);
+    rest = sourceFile.substr(2);
+  } else if (sourceFile.size() >= 2 && sourceFile[0] == '\\' && sourceFile[1] == '\\') {
+    root = sourceFile.substr(0, 2);
+    rest = sourceFile.substr(2);
+  }
+  std::string_view last;
+  std::size_t at = 0;
+  while (at < rest.size()) {
+    const std::size_t end = std::min(rest.find_first_of("/\\", at), rest.size());
+    const std::string_view part = rest.substr(at, end - at);
+    if (!part.empty() && part != ".") last = part;
+    at = end + 1;
+  }
+  return std::string(last.empty() ? root : last);
+}
+
+SentryBreadcrumbStream::SentryBreadcrumbStream(LogLevel level, std::string_view sourceFile,
+                                               unsigned line, LogCategory category,
+                                               const std::string& type) {
+  if (level == LogLevel::Debug) {
+    // Disabled: every << returns at once, and no prefix is ever formatted.
+    stream.setstate(std::ios::badbit);
+    return;
+  }
+  open(level, sourceFile, line, category, type);
+}
+
+void SentryBreadcrumbStream::open(LogLevel level, std::string_view sourceFile, unsigned line,
+                                  LogCategory category, const std::string& type) {
+  stream << '[' << level << ": " << sourceFileName(sourceFile) << '(' << line << ")] ";
+  const auto categoryName = logCategoryNames.find(category);
+  crumb.registerLevel();
+  crumb.level = levelName(level);
+  crumb.registerTimestamp();
+  crumb.timestamp = currentTimeSeconds();
+  crumb.registerMessage();
+  crumb.message.clear();
+  crumb.registerCategory();
+  crumb.category = categoryName == logCategoryNames.end() ? "unknown" : categoryName->second;
+  crumb.registerTypeField();
+  crumb.type = type;
+}
+
+SentryBreadcrumbStream& SentryBreadcrumbStream::operator=(LogLine&& attached) {
+  logLine = std::move(attached);
+  hasLogLine = true;
+  stream.str(std::string());
+  stream.clear();
+  return *this;
+}
+
+SentryBreadcrumbStream::~SentryBreadcrumbStream() {
+  handOver();
+  // logLine ends after this body and writes the record.
+}
+
+void SentryBreadcrumbStream::handOver() noexcept {
+  logging::detail::SystemErrorKeeper keepSystemError;
+  try {
+    detail::ClientUse use;
+    SentryClient* client = use.client();
+    if (!client) return;
+    if (hasLogLine) {
+      // A line whose formatting failed is not written; its breadcrumb would
+      // carry a text the log never shows.
+      if (logLine.stream.fail()) return;
+      stream << logLine.stream.str();
+    }
+    std::string text = stream.str();
+    if (stream.fail() || text.empty()) return;
+    crumb.registerMessage();
+    crumb.message = client->scrubText(text);
+    std::lock_guard<std::mutex> lock(client->eventMutex);
+    client->eventTemplate.addBreadcrumb(std::move(crumb));
+  } catch (...) {
+    // The breadcrumb is lost; the log line is still written.
+  }
+}
+
+}  // namespace sentry
