@@ -5,9 +5,11 @@
 namespace quarvel::net {
 
 std::string hostOfUrl(const std::string& url) {
-  // Compiled per call on purpose: a function-local static regex would be one
-  // more global to destroy at exit, and requests are rare.
-  const std::regex pattern("https?://([^/:]+@)?([^/:]+).*", std::regex::ECMAScript);
+  // Compiled once: compiling a pattern fills the standard library's lazy
+  // character-narrowing cache, which is not safe to fill from several threads
+  // at once, and requests are made from any thread. Matching against the
+  // finished pattern only reads it.
+  static const std::regex pattern("https?://([^/:]+@)?([^/:]+).*", std::regex::ECMAScript);
   std::smatch match;
   if (std::regex_match(url, match, pattern)) return match[2].str();
   return {};
