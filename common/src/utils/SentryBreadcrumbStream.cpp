@@ -1,9 +1,9 @@
 #include "utils/SentryBreadcrumbStream.h"
 
-#include <algorithm>
 #include <mutex>
 #include <utility>
 
+#include "filesystem/path.h"
 #include "logging/SystemErrorKeeper.h"
 #include "utils/SentryAPI.h"
 #include "utils/SentryClock.h"
@@ -11,27 +11,8 @@
 namespace sentry {
 
 std::string sourceFileName(std::string_view sourceFile) {
-  // Read as native text, like the log line's own prefix: '/' and backslash
-  // both separate parts, empty and "." parts do not count, a drive letter or
-  // "\\" is the root.
-  std::string_view root;
-  std::string_view rest = sourceFile;
-  if (sourceFile.size() >= 2 && sourceFile[1] == ':') {
-    root = sourceFile.substr(0, 1);
-    rest = sourceFile.substr(2);
-  } else if (sourceFile.size() >= 2 && sourceFile[0] == '\\' && sourceFile[1] == '\\') {
-    root = sourceFile.substr(0, 2);
-    rest = sourceFile.substr(2);
-  }
-  std::string_view last;
-  std::size_t at = 0;
-  while (at < rest.size()) {
-    const std::size_t end = std::min(rest.find_first_of("/\\", at), rest.size());
-    const std::string_view part = rest.substr(at, end - at);
-    if (!part.empty() && part != ".") last = part;
-    at = end + 1;
-  }
-  return std::string(last.empty() ? root : last);
+  const auto path = quarvel::filesystem::path::from_native_string(std::string(sourceFile));
+  return path.parts.empty() ? path.root : path.parts.back();
 }
 
 SentryBreadcrumbStream::SentryBreadcrumbStream(LogLevel level, std::string_view sourceFile,
