@@ -38,6 +38,17 @@ TEST(StreamsWithoutClient, StillWriteTheirLogRecords) {
   EXPECT_EQ(splitLogLine(lines[1]).message, "Update failed!");
 }
 
+TEST(StreamsWithoutClient, TakeStreamManipulators) {
+  LogRecorder log;
+  log.install();
+  SENTRY_LOG(LogLevel::Info, 14, "default") << std::hex << 255 << std::dec << " " << 255;
+  SENTRY_EVENT(LogLevel::Error) << "code 0x" << std::hex << std::uppercase << 48879;
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(splitLogLine(lines[0]).message, "ff 255");
+  EXPECT_EQ(splitLogLine(lines[1]).message, "code 0xBEEF");
+}
+
 TEST_F(StreamTest, BreadcrumbCarriesTheWholeScrubbedLogRecord) {
   client.scrubList = {"hunter2"};
   SENTRY_LOG(LogLevel::Info, 14, "navigation") << "password hunter2 typed";

@@ -42,6 +42,15 @@ class SentryBreadcrumbStream {
     activeOutput() << value;
     return *this;
   }
+  // Manipulators such as std::hex and std::endl.
+  SentryBreadcrumbStream& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+    activeOutput() << manipulator;
+    return *this;
+  }
+  SentryBreadcrumbStream& operator<<(std::ios_base& (*manipulator)(std::ios_base&)) {
+    activeOutput() << manipulator;
+    return *this;
+  }
 
  private:
   void open(LogLevel level, std::string_view sourceFile, unsigned line, LogCategory category,

@@ -38,6 +38,15 @@ class SentryEventStream {
     activeOutput() << value;
     return *this;
   }
+  // Manipulators such as std::hex and std::endl.
+  SentryEventStream& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+    activeOutput() << manipulator;
+    return *this;
+  }
+  SentryEventStream& operator<<(std::ios_base& (*manipulator)(std::ios_base&)) {
+    activeOutput() << manipulator;
+    return *this;
+  }
 
  private:
   void open(LogLevel level, std::string_view sourceFile, unsigned line);
