@@ -58,7 +58,12 @@ std::wstring uniqueName() {
 
 #ifdef _WIN32
 
-void removeTree(const std::wstring& folder) {
+void removeTree(const std::wstring& given) {
+  // Through the long-path form, so that names Win32 would otherwise trim
+  // (a trailing dot or space, "...") are removed too.
+  const std::wstring longPrefix = L"\\\\?\\";
+  bool isAbsoluteDrivePath = given.size() > 2 && given[1] == L':';
+  const std::wstring folder = isAbsoluteDrivePath ? longPrefix + given : given;
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
   if (search != INVALID_HANDLE_VALUE) {
@@ -88,9 +93,19 @@ void TempFolderTest::SetUp() {
   ASSERT_GT(length, 0u) << "GetTempPathW failed: " << GetLastError();
   std::wstring base(temp, length);
   while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
-  folder_ = base + L"\\" + uniqueName();
-  ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr))
-      << "cannot create " << narrow(folder_) << ": " << GetLastError();
+  // A process id comes round again, and a folder an earlier run could not
+  // remove may still carry it: try further names rather than share one.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring candidate = base + L"\\" + uniqueName();
+    if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+      folder_ = candidate;  // only a folder made here is removed afterwards
+      return;
+    }
+    DWORD error = GetLastError();
+    ASSERT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS))
+        << "cannot create " << narrow(candidate) << ": " << error;
+  }
+  FAIL() << "no free name for a temporary folder in " << narrow(base);
 }
 
 void TempFolderTest::TearDown() {
