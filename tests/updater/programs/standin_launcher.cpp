@@ -57,6 +57,10 @@ int wmain(int argc, wchar_t* argv[]) {
     }
   }
 
+  // The launcher's own mutex is made by the ANSI call too. It is taken before
+  // the start is recorded, so a recorded holder is known to hold it.
+  HANDLE mutex = holdMilliseconds > 0 ? CreateMutexA(nullptr, FALSE, toUtf8(mutexName).c_str()) : nullptr;
+
   const std::wstring image = ownImagePath();
   Json::Value record;
   record["commandLine"] = toUtf8(GetCommandLineW());
@@ -68,8 +72,6 @@ int wmain(int argc, wchar_t* argv[]) {
   appendLine(reportFile(L"TIDEWELL_LAUNCHER_RECORD", L"launcher-starts.jsonl"), toJsonLine(record));
 
   if (holdMilliseconds > 0) {
-    // The launcher's own mutex is made by the ANSI call too.
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, toUtf8(mutexName).c_str());
     if (!readyEvent.empty()) {
       HANDLE event = CreateEventW(nullptr, TRUE, FALSE, readyEvent.c_str());
       if (event != nullptr) {
