@@ -17,5 +17,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every exe must run with nothing beside it but Windows' own DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test exes run under Wine through CTest.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Test exes run under Wine through CTest (see scripts/wine-run).
+get_filename_component(_tidewell_source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${_tidewell_source_dir}/scripts/wine-run")
