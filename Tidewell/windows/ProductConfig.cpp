@@ -16,7 +16,7 @@ ProductConfig::ProductConfig()
       errorReportingProject(productbuild::errorReportingProject),
       // A public key: the error-reporting service expects it in every request
       // header, in the clear. It grants no read access.
-      errorReportingKey("7c1d0b5e93a24f68b0e7c2d9f415a36b"),
+      errorReportingKey(productbuild::errorReportingKey),
       channelId1("vbrka987"),
       channelId2("vbrka196"),
       channelId3("vbrka895"),
