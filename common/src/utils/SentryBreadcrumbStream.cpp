@@ -5,6 +5,7 @@
 
 #include "filesystem/path.h"
 #include "logging/SystemErrorKeeper.h"
+#include "utils/RecordText.h"
 #include "utils/SentryAPI.h"
 #include "utils/SentryClock.h"
 
@@ -61,14 +62,8 @@ void SentryBreadcrumbStream::handOver() noexcept {
     detail::ClientUse use;
     SentryClient* client = use.client();
     if (!client) return;
-    if (hasLogLine) {
-      // A line whose formatting failed is not written; its breadcrumb would
-      // carry a text the log never shows.
-      if (logLine.stream.fail()) return;
-      stream << logLine.stream.str();
-    }
-    std::string text = stream.str();
-    if (stream.fail() || text.empty()) return;
+    std::string text = detail::recordText(stream, hasLogLine, logLine);
+    if (text.empty()) return;
     crumb.registerMessage();
     crumb.message = client->scrubText(text);
     std::lock_guard<std::mutex> lock(client->eventMutex);

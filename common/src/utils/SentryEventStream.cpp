@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "logging/SystemErrorKeeper.h"
+#include "utils/RecordText.h"
 #include "utils/SentryAPI.h"
 #include "utils/SentryBreadcrumbStream.h"
 
@@ -37,12 +38,8 @@ void SentryEventStream::handOver() noexcept {
     detail::ClientUse use;
     SentryClient* client = use.client();
     if (!client) return;
-    if (hasLogLine) {
-      if (logLine.stream.fail()) return;
-      stream << logLine.stream.str();
-    }
-    const std::string text = stream.str();
-    if (stream.fail() || text.empty()) return;
+    const std::string text = detail::recordText(stream, hasLogLine, logLine);
+    if (text.empty()) return;
     // Unscrubbed: sendEvent scrubs it and needs the prefix for the culprit.
     client->sendEvent(level, text);
   } catch (...) {
