@@ -11,6 +11,7 @@
 #include "logging/FileLog.h"
 #include "logging/LogLine.h"
 #include "logging/LogSystem.h"
+#include "logging/recording_sink.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -19,18 +20,12 @@ class HydrogenDataRecordFile : public tidewell::test::TempFolderTest {
 protected:
     void SetUp() override {
         TempFolderTest::SetUp();
-        resetLogging();
+        tidewell::test::resetLogSystem();
     }
     // The log file is closed before its folder goes.
     void TearDown() override {
-        resetLogging();
+        tidewell::test::resetLogSystem();
         TempFolderTest::TearDown();
-    }
-    static void resetLogging() {
-        logging::loggingEnabled = true;
-        logging::logSystem->setSink(&logging::bufferSink);
-        logging::fileSinkHolder = nullptr;
-        logging::earlyLines.clear();
     }
 };
 

@@ -4,6 +4,7 @@
 #include "filesystem/windows_filesystem.h"
 #include "logging/LogLine.h"
 #include "logging/LogSystem.h"
+#include "recording_sink.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,12 @@ class FileLogTest : public TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    resetLogging();
+    resetLogSystem();
   }
   // The log file is closed before the folder goes.
   void TearDown() override {
-    resetLogging();
+    resetLogSystem();
     TempFolderTest::TearDown();
-  }
-  static void resetLogging() {
-    logging::loggingEnabled = true;
-    logging::logSystem->setSink(&logging::bufferSink);
-    logging::fileSinkHolder = nullptr;
-    logging::earlyLines.clear();
   }
 
   static path pathOf(const std::wstring& native) { return path::from_native_wstring(native); }
@@ -91,7 +86,7 @@ TEST_F(FileLogTest, CreatesMissingFoldersIncludingNamesOutsideAscii) {
   } cases[] = {{L"one\\two\\three"}, {L"caf\u00e9-\u65e5\u672c-\u0416"}};
   for (const auto& row : cases) {
     SCOPED_TRACE(testing::Message() << "case " << (&row - cases));
-    resetLogging();
+    resetLogSystem();
     const std::wstring file = inFolder(row.folder) + L"\\updateLog.txt";
     logging::logSystem->write("held");
     initFileLogging(fs, pathOf(file), false);

@@ -26,18 +26,20 @@ class RecordingSink {
   std::shared_ptr<std::vector<std::string>> lines_ = std::make_shared<std::vector<std::string>>();
 };
 
-// Puts the process-wide log system back into its start-up state around each
-// test: buffering, nothing held, logging enabled.
+// Puts the process-wide log system back into its start-up state: buffering,
+// nothing held, logging enabled, no file log (its file is closed).
+inline void resetLogSystem() {
+  logging::loggingEnabled = true;
+  logging::logSystem->setSink(&logging::bufferSink);
+  logging::fileSinkHolder = nullptr;
+  logging::earlyLines.clear();
+}
+
+// Resets the log system around each test.
 class LogSystemTest : public ::testing::Test {
  protected:
   void SetUp() override { resetLogSystem(); }
   void TearDown() override { resetLogSystem(); }
-
-  static void resetLogSystem() {
-    logging::loggingEnabled = true;
-    logging::logSystem->setSink(&logging::bufferSink);
-    logging::earlyLines.clear();
-  }
 };
 
 }  // namespace tidewell::test
