@@ -433,5 +433,70 @@ TEST_F(CopyFileTest, ARelativeSourceNamedLikeTheTemporaryFileIsNotLost) {
   EXPECT_EQ(readBytes(inFolder(L"x.tmp")), "payload");
 }
 
+// The target's temporary name spelled so that no comparison of names sees
+// the source in it: the copy must not open the source for writing. It may
+// copy or fail, but the source keeps all its bytes.
+class CopyFromTheTemporaryNameTest : public CopyFileTest {
+ protected:
+  void copySpelledSource(const std::wstring& source, const std::wstring& spelled, const std::wstring& targetName) {
+    ASSERT_NE(spelled, source);
+    ASSERT_EQ(readBytes(spelled), bytes) << "the spelling must reach the source";
+    std::error_code ec;
+    const bool copied = filesystem.copy_file(path::from_native_wstring(spelled), at(targetName), 0, ec);
+    EXPECT_EQ(readBytes(source).size(), bytes.size()) << "the source lost data; copy_file returned " << copied;
+    EXPECT_EQ(readBytes(source), bytes);
+    if (copied) {
+      EXPECT_FALSE(ec);
+      EXPECT_EQ(readBytes(inFolder(targetName)), bytes);
+    } else {
+      EXPECT_TRUE(ec);
+      EXPECT_FALSE(fileExists(inFolder(targetName)));
+    }
+  }
+
+  const std::string bytes = sourceBytes().substr(0, 70000);
+};
+
+TEST_F(CopyFromTheTemporaryNameTest, NonAsciiNameInOtherCapitals) {
+  const std::wstring source = inFolder(L"\u00C4\u00D6\u00DC.tmp");
+  writeBytes(source, bytes);
+  copySpelledSource(source, inFolder(L"\u00E4\u00F6\u00FC.tmp"), L"\u00C4\u00D6\u00DC");
+}
+
+TEST_F(CopyFromTheTemporaryNameTest, ShortName) {
+  const std::wstring source = inFolder(L"a rather long name.tmp");
+  writeBytes(source, bytes);
+  wchar_t buffer[MAX_PATH];
+  const DWORD length = GetShortPathNameW(source.c_str(), buffer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH || std::wstring(buffer, length) == source)
+    GTEST_SKIP() << "this volume gives the file no 8.3 short name";
+  copySpelledSource(source, std::wstring(buffer, length), L"a rather long name");
+}
+
+TEST_F(CopyFromTheTemporaryNameTest, AnotherDriveLetter) {
+  // Wine's Z: maps the Unix root, so the folder is also Z: and its Unix path.
+  using UnixNameFunction = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixNameFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) GTEST_SKIP() << "not under Wine: no drive known to map the same folder";
+  const std::wstring source = inFolder(L"x.tmp");
+  writeBytes(source, bytes);
+  char* name = unixName(source.c_str());
+  ASSERT_NE(name, nullptr);
+  std::wstring throughZ = L"Z:";
+  for (const char* c = name; *c != '\0'; ++c) throughZ += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+  HeapFree(GetProcessHeap(), 0, name);
+  copySpelledSource(source, throughZ, L"x");
+}
+
+TEST_F(CopyFileTest, AnEarlierTemporaryFileIsReplaced) {
+  writeBytes(inFolder(L"source"), "fresh");
+  writeBytes(inFolder(L"target.tmp"), "stale temporary, longer than the source");
+  std::error_code ec;
+  EXPECT_TRUE(filesystem.copy_file(at(L"source"), at(L"target"), 0, ec)) << ec.message();
+  EXPECT_EQ(readBytes(inFolder(L"target")), "fresh");
+  EXPECT_FALSE(fileExists(inFolder(L"target.tmp")));
+}
+
 }  // namespace
 }  // namespace quarvel::filesystem::test

@@ -158,6 +158,19 @@ bool base_filesystem::copy_file(const path& from, const path& to, std::uint32_t,
 
   std::error_code ignored;
   const path temporary = temporary_name_for(*this, from, to);
+  // A name can reach the source in ways no comparison of names sees (other
+  // capitals outside A-Z, a short 8.3 name, another drive mapped to the same
+  // folder, a hard link), and opening it for writing would empty the source.
+  // So a file of the temporary name is deleted first: the source is open now,
+  // and Windows refuses to delete an open file, so when the temporary name is
+  // the source the copy fails with that refusal and the source keeps its data.
+  // A status that cannot be read is left to the open, as before.
+  const file_status existing = symlink_status(temporary, ignored);
+  if (!ignored && entry_exists(existing.type) && !remove_file(temporary, ec)) {
+    ensure_error_is_set(ec);
+    close_file(source, ignored);
+    return false;
+  }
   file_handle target = open_file(temporary, "wb", ec);
   if (target.stream == nullptr) {
     ensure_error_is_set(ec);

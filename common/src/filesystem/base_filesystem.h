@@ -68,8 +68,12 @@ class base_filesystem {
   // Copies through a temporary file next to the target that is renamed over
   // it at the end, so a failure never leaves a partly written target; the
   // temporary file is removed after a failure. The option word is not read.
-  // Reports the first error of: opening the source, opening the temporary
-  // file, reading, writing, closing the temporary file, renaming.
+  // A file already bearing the temporary name is deleted before the copy
+  // writes; when it cannot be deleted (it may be the source under another
+  // spelling, held open by the copy) the copy fails with that error.
+  // Reports the first error of: opening the source, deleting an earlier
+  // temporary file, opening the temporary file, reading, writing, closing the
+  // temporary file, renaming.
   virtual bool copy_file(const path& from, const path& to, std::uint32_t options, std::error_code& ec);
   // Supported by no class, called by nothing.
   virtual bool reserved_operation_b(std::uintptr_t first, std::uintptr_t second, std::error_code& ec);
