@@ -151,5 +151,33 @@ TEST(NormalizeNtPath, ATextTheErrorStreamCannotEncodeLeavesItUsable) {
   EXPECT_TRUE(std::wcerr.good());
 }
 
+// An error stream whose encoding holds only ASCII: any other character fails
+// the write, as a console code page or a "C" locale does.
+class ascii_only_buffer : public std::wstreambuf {
+ public:
+  std::wstring written;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (c > 0x7F) return traits_type::eof();
+    written += traits_type::to_char_type(c);
+    return c;
+  }
+};
+
+TEST(NormalizeNtPath, EachDiagnosticStaysOnItsOwnLineAfterAnUnencodableText) {
+  ascii_only_buffer buffer;
+  std::wstreambuf* const saved = std::wcerr.rdbuf(&buffer);
+  write_diagnostic_line(L"Symlink?: ", L"\\??\\C:\\We\u00E9");
+  std::wstring device = L"\\Device\\Later";
+  normalize_nt_path(device);
+  std::wcerr.rdbuf(saved);
+  EXPECT_TRUE(buffer.written ==
+              L"Symlink?: \\??\\C:\\We\n"
+              L"We do not understand this absolute NT path : \\Device\\Later\n")
+      << std::string(buffer.written.begin(), buffer.written.end());
+}
+
 }  // namespace
 }  // namespace quarvel::filesystem

@@ -19,7 +19,12 @@ bool same_letter(wchar_t c, wchar_t upper) { return c == upper || c == upper - L
 }  // namespace
 
 void write_diagnostic_line(const wchar_t* label, const std::wstring& text) {
-  std::wcerr << label << text << L"\n";
+  std::wcerr << label << text;
+  // A character the stream cannot encode fails it, and a failed stream
+  // writes nothing more: cleared here, the line end still goes out and the
+  // next diagnostic starts a line of its own.
+  std::wcerr.clear();
+  std::wcerr << L"\n";
   std::wcerr.flush();
   std::wcerr.clear();
 }

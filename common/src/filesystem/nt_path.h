@@ -17,8 +17,9 @@ namespace quarvel::filesystem {
 bool normalize_nt_path(std::wstring& target);
 
 // Writes one diagnostic line to std::wcerr and flushes it. A text the stream
-// cannot encode would leave std::wcerr failed for the rest of the process, so
-// its state is cleared afterwards.
+// cannot encode fails the stream part way; the state is cleared before the
+// line end and again at the end, so the line is still ended and std::wcerr
+// stays usable for the rest of the process.
 void write_diagnostic_line(const wchar_t* label, const std::wstring& text);
 
 }  // namespace quarvel::filesystem
