@@ -115,4 +115,30 @@ TEST_F(HydrogenDataRecordLine, MarkedLineIsWrittenAsPrefixAndRecordForTheBuiltIn
     EXPECT_EQ(second.substr(second.find(secondPrefixEnd) + secondPrefixEnd.size()), expected[1]);
 }
 
+// What a log stream hands to the error-reporting client is the record the log
+// then gets: sealed once, sealed again only when the message has grown.
+TEST_F(HydrogenDataRecordLine, RecordTextIsTheSealedRecordTheLineWrites) {
+    tidewell::test::RecordingSink recording;
+    logging::logSystem->setSink(recording.sink());
+    tidewell::test::scriptRandomSeed(Bytes(48, 0x29));
+    std::string handedOver;
+    {
+        LogLine line(LogLevel::Info, "Update.cpp", 50);
+        logging::dataRecordStream(line) << "first part";
+        const std::string early = line.recordText();
+        EXPECT_EQ(line.recordText(), early);
+        line.stream << ", second part";
+        handedOver = line.recordText();
+        EXPECT_NE(handedOver, early);
+    }
+    ASSERT_EQ(recording.lines().size(), 1u);
+    const std::string& written = recording.lines()[0];
+    EXPECT_EQ(written, handedOver);
+    const std::string prefixEnd = ": Update.cpp(50)] ";
+    ASSERT_NE(written.find(prefixEnd), std::string::npos) << written;
+    const std::string record = written.substr(written.find(prefixEnd) + prefixEnd.size());
+    EXPECT_EQ(record.rfind("[DATA]", 0), 0u) << record;
+    EXPECT_EQ(record.size(), 142u + 2 * std::string("first part, second part").size());
+}
+
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <json/reader.h>
 #include <json/value.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "logging/DataRecord.h"
 #include "utils/SentryClock.h"
 #include "utils_testing/SentryTestbed.h"
 
@@ -120,6 +124,44 @@ TEST_F(StreamTest, EventGetsTheUnscrubbedRecordAndItsLevel) {
   EXPECT_NE(body.find("\"message\" : \"SentryStreamsTest.cpp("), std::string::npos) << body;
   EXPECT_NE(body.find(") ... gone\""), std::string::npos) << body;
   EXPECT_NE(body.find("\"level\" : \"fatal\""), std::string::npos) << body;
+}
+
+// A line marked as a data record holds a secret that only the key's holder
+// may read: it leaves the process sealed, exactly as the log file has it.
+TEST_F(StreamTest, ADataRecordLeavesOnlySealed) {
+  const std::string secret = "licence-key-8F3A-11C2";
+  {
+    LogLine line(LogLevel::Info, __FILE__, __LINE__);
+    logging::dataRecordStream(line) << secret;
+    SentryBreadcrumbStream(LogLevel::Info, __FILE__, __LINE__, 14, "default").operator=(std::move(line));
+  }
+  {
+    LogLine line(LogLevel::Error, __FILE__, __LINE__);
+    logging::dataRecordStream(line);
+    SentryEventStream(LogLevel::Error, __FILE__, __LINE__).operator=(std::move(line)) << "for " << secret;
+  }
+  ASSERT_TRUE(worker->waitUntilCompleted(1));
+
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(splitLogLine(line).message.rfind("[DATA]", 0), 0u) << line;
+    EXPECT_EQ(line.find("8F3A"), std::string::npos) << line;
+  }
+  const auto trail = trailOf(client);
+  ASSERT_EQ(trail.size(), 1u);
+  EXPECT_EQ(trail[0].message, lines[0]);
+
+  const std::string body = worker->received().at(0).body;
+  EXPECT_EQ(body.find("licence"), std::string::npos) << body;
+  EXPECT_EQ(body.find("8F3A"), std::string::npos) << body;
+  Json::Value event;
+  std::istringstream in(body);
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &event, nullptr)) << body;
+  const std::string culprit = event["culprit"].asString();
+  EXPECT_EQ(culprit.rfind("SentryStreamsTest.cpp(", 0), 0u) << culprit;
+  EXPECT_EQ(event["message"].asString(), culprit + " " + splitLogLine(lines[1]).message);
+  EXPECT_EQ(event["breadcrumbs"]["values"][0]["message"].asString(), lines[0]);
 }
 
 // A failing line gives no breadcrumb: the record itself is dropped too.

@@ -3,9 +3,11 @@
 // record (LogLine::dataRecord) is replaced, as the line ends, by a text that
 // only the holder of the recipient's key can read.
 //
-// Called only by the commit of a LogLine, on the committing thread, before
-// the log system's lock is taken. It must never return the message in the
-// clear: when it cannot seal, it returns the failure text.
+// Called only by a LogLine (LogLine::recordText), on the thread that commits
+// it: by its commit, before the log system's lock is taken, or earlier, when
+// a log stream hands the record to the error-reporting client. It must never
+// return the message in the clear: when it cannot seal, it returns the
+// failure text.
 //
 // A record is "[DATA]", the hex of the 32-byte key-exchange packet, then the
 // hex of the libhydrogen secretbox of the message (message id 0, context

@@ -70,8 +70,23 @@ LogLine& LogLine::operator=(LogLine&& other) {
   disable(other.stream);
   prefix = std::move(other.prefix);
   other.prefix.clear();
+  sealedFrom = std::move(other.sealedFrom);
+  other.sealedFrom.clear();
+  sealedText = std::move(other.sealedText);
+  other.sealedText.clear();
   dataRecord = other.dataRecord;
   return *this;
+}
+
+std::string LogLine::recordText() {
+  std::string text = stream.str();
+  if (!dataRecord) return text;
+  if (sealedText.empty() || text != sealedFrom) {
+    const std::size_t messageStart = std::min(prefix.size(), text.size());
+    sealedText = prefix + sealDataRecord(text.substr(messageStart));
+    sealedFrom = std::move(text);
+  }
+  return sealedText;
 }
 
 LogLine::~LogLine() { commit(); }
@@ -85,12 +100,7 @@ void LogLine::commit() noexcept {
   try {
     LogSystem* const system = logSystem.get();
     if (system == nullptr) return;  // during static initialisation
-    std::string text = stream.str();
-    if (dataRecord) {
-      const std::size_t messageStart = std::min(prefix.size(), text.size());
-      text = prefix + sealDataRecord(text.substr(messageStart));
-    }
-    system->write(text);
+    system->write(recordText());
   } catch (...) {
     // Runs in a destructor, possibly during an update step: a failure to
     // allocate, to lock or inside the sink drops this line and nothing more.

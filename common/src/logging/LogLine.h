@@ -57,6 +57,16 @@ class LogLine {
   // prefix stays readable.
   bool dataRecord = false;
 
+  // The text this line writes as its record when it ends: the stream's text,
+  // its message part sealed when the line is a data record. This, never the
+  // stream's own text, is what may leave the line for anything but the log:
+  // a data record's message must not leave the process unsealed. A data
+  // record is sealed once; the line then writes that same sealed text
+  // (unless more is streamed in first), so a reader of this text and the log
+  // see one record. Says nothing of whether the line writes at all (a failed
+  // or disabled stream). Throws only std::bad_alloc.
+  std::string recordText();
+
  private:
   void writePrefix(LogLevel level, std::string_view sourceFile, unsigned line);
   void commit() noexcept;
@@ -64,6 +74,10 @@ class LogLine {
   // A copy of the prefix as written into the stream; empty for a disabled
   // line.
   std::string prefix;
+
+  // The stream's text that was last sealed, and what it was sealed to.
+  std::string sealedFrom;
+  std::string sealedText;
 };
 
 }  // namespace logging
