@@ -167,6 +167,29 @@ TEST_F(ClientTest, ScrubEntriesNeverLeaveTheProcess) {
             "[Info: Updater.cpp(120)] home is C:\\Users\\...\\AppData");
 }
 
+// The posted message joins culprit and record message; an entry that only
+// exists across that join must not go out either.
+TEST_F(ClientTest, AnEntrySpanningTheJoinOfCulpritAndMessageIsScrubbed) {
+  struct Case {
+    std::vector<std::string> list;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"(7) moving"}, "Copy.cpp... on"},
+      {{"Copy.cpp(7) moving on"}, "..."},
+      {{"p(7) m", "moving"}, "Copy.cp...oving on"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list.front());
+    client.scrubList = c.list;
+    const std::size_t before = worker->received().size();
+    sendAndWait("[Error: t: Copy.cpp(7)] moving on");
+    const Json::Value event = parse(worker->received().at(before).body);
+    EXPECT_EQ(event["message"].asString(), c.message);
+    EXPECT_EQ(event["culprit"].asString(), "Copy.cpp(7)");
+  }
+}
+
 TEST(Scrubbing, ReplacesLeftToRightWithoutRescanning) {
   struct Case {
     const char* text;

@@ -213,13 +213,18 @@ void SentryClient::sendEvent(const LogLevel& level, const std::string& text) {
   const std::string scrubbed = scrubText(text);
   // Taken from the record's own text, where the file name and line stand at
   // known places, and scrubbed afterwards like everything else that leaves.
-  const std::string culprit = scrubText(culpritOf(text));
+  const std::string rawCulprit = culpritOf(text);
+  const std::string culprit = scrubText(rawCulprit);
 
   std::string message = scrubbed.empty() ? culprit : scrubbed;
-  if (const std::size_t bracket = scrubbed.find(']'); bracket != std::string::npos) {
-    // The record's message begins after "] "; a text ending at its prefix has none.
+  if (const std::size_t bracket = text.find(']'); bracket != std::string::npos) {
+    // The record's message begins after "] "; a text ending at its prefix has
+    // none. The joined message is put together from the unscrubbed pieces and
+    // scrubbed as the whole that is posted: scrubbing the pieces on their own
+    // would miss an entry that spans the join ("(7) moving" in
+    // "Copy.cpp(7)" + " " + "moving on").
     const std::size_t restStart = bracket + 2;
-    if (restStart < scrubbed.size()) message = culprit + " " + scrubbed.substr(restStart);
+    if (restStart < text.size()) message = scrubText(rawCulprit + " " + text.substr(restStart));
   }
 
   {
