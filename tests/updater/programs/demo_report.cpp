@@ -154,8 +154,8 @@ int writeSummary(wchar_t* argv[]) {
     }
     if (!restarts.empty()) {
       verdict += "; the launcher was started again (build " + restarts.back()["build"].asString() + ")";
-    } else if (simulated && *result != UpdateResult::COMPLETE_FAILURE) {
-      verdict += "; the launcher's start was only logged";
+    } else if (*result != UpdateResult::COMPLETE_FAILURE) {
+      verdict += simulated ? "; the launcher's start was only logged" : "; but the launcher was NOT started again";
     }
     if (!links.empty()) {
       verdict += "; the reinstall link opened";
