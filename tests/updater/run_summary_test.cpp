@@ -19,7 +19,8 @@ const std::wstring backup = current + L".backup";
 
 // Log lines for "Level: text" records, one ten-millionth of a second apart,
 // the time of line i ending in i.
-std::vector<std::string> logLines(const std::vector<std::string>& records, const std::string& source = "UpdateProcedure.cpp(35)") {
+std::vector<std::string> logLines(const std::vector<std::string>& records,
+                                  const std::string& source = "UpdateProcedure.cpp(35)") {
   std::vector<std::string> lines;
   for (const std::string& record : records) {
     const size_t colon = record.find(": ");
@@ -31,8 +32,8 @@ std::vector<std::string> logLines(const std::vector<std::string>& records, const
 }
 
 TEST(RunSummaryTest, NamesTheResultOfEveryPathThroughTheUpdate) {
-  for (UpdateResult result : {UpdateResult::COMPLETE_SUCCESS, UpdateResult::LEFTOVER_BACKUP, UpdateResult::BACKUP_FAILED,
-                              UpdateResult::ROLLED_BACK, UpdateResult::COMPLETE_FAILURE}) {
+  for (UpdateResult result : {UpdateResult::COMPLETE_SUCCESS, UpdateResult::LEFTOVER_BACKUP,
+                              UpdateResult::BACKUP_FAILED, UpdateResult::ROLLED_BACK, UpdateResult::COMPLETE_FAILURE}) {
     SCOPED_TRACE(resultName(result));
     std::vector<std::string> records = {"Info: 21-12-2026 13:00:01 - going to update " + toUtf8(current) + " using " +
                                         toUtf8(replacement)};

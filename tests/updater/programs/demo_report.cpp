@@ -82,8 +82,8 @@ int writeSummary(wchar_t* argv[]) {
   bool simulationMatched = false;
   for (const std::string& line : logLines) {
     simulated = simulated || line.find("] Simulating update run...") != std::string::npos;
-    simulationMatched =
-        simulationMatched || line.find("] Simulation successful, result matched the expected result.") != std::string::npos;
+    simulationMatched = simulationMatched ||
+                        line.find("] Simulation successful, result matched the expected result.") != std::string::npos;
   }
 
   std::ostringstream out;
@@ -169,7 +169,8 @@ int writeSummary(wchar_t* argv[]) {
   out << "\n== Verdict: " << verdict << "\n";
 
   const std::string summary = out.str();
-  HANDLE file = CreateFileW(summaryFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(summaryFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;
   const BOOL wrote = WriteFile(file, summary.data(), static_cast<DWORD>(summary.size()), &written, nullptr);
