@@ -1,0 +1,105 @@
+// The demo's reading of a log: which result it shows, and the log with its
+// runs of retries folded.
+
+#include "harness/run_summary.h"
+#include "harness/updater_run.h"
+#include "update_run_expectations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace tidewell::test;
+
+namespace {
+
+const std::wstring current = L"C:\\Quarvel Games\\Quarvel Launcher.exe";
+const std::wstring replacement = L"C:\\downloads\\Quarvel Launcher 2.0.exe";
+const std::wstring backup = current + L".backup";
+
+// Log lines for "Level: text" records, one ten-millionth of a second apart,
+// the time of line i ending in i.
+std::vector<std::string> logLines(const std::vector<std::string>& records,
+                                  const std::string& source = "UpdateProcedure.cpp(35)") {
+  std::vector<std::string> lines;
+  for (const std::string& record : records) {
+    const size_t colon = record.find(": ");
+    char time[40];
+    std::snprintf(time, sizeof time, "2026-12-21 12:00:01.%07zu", lines.size());
+    lines.push_back("[" + record.substr(0, colon) + ": " + time + ": " + source + "] " + record.substr(colon + 2));
+  }
+  return lines;
+}
+
+TEST(RunSummaryTest, NamesTheResultOfEveryPathThroughTheUpdate) {
+  for (UpdateResult result : {UpdateResult::COMPLETE_SUCCESS, UpdateResult::LEFTOVER_BACKUP,
+                              UpdateResult::BACKUP_FAILED, UpdateResult::ROLLED_BACK, UpdateResult::COMPLETE_FAILURE}) {
+    SCOPED_TRACE(resultName(result));
+    std::vector<std::string> records = {"Info: 21-12-2026 13:00:01 - going to update " + toUtf8(current) + " using " +
+                                        toUtf8(replacement)};
+    const std::vector<std::string> procedure = procedureRecords(result, replacement, current, backup, 32);
+    records.insert(records.end(), procedure.begin(), procedure.end());
+    records.push_back(result == UpdateResult::COMPLETE_SUCCESS || result == UpdateResult::LEFTOVER_BACKUP
+                          ? "Info: Update succeeded!"
+                          : "Error: Update failed!");
+    const std::optional<UpdateResult> found = resultInLog(logLines(records));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(resultName(*found), std::string(resultName(result)));
+  }
+}
+
+TEST(RunSummaryTest, NamesNoResultForALogThatEndsBeforeTheUpdate) {
+  EXPECT_FALSE(resultInLog({}).has_value());
+  EXPECT_FALSE(resultInLog(logLines({"Info: Launcher is definitely closed.",
+                                     "Info: Backing up previous version of the launcher..."}))
+                   .has_value());
+  // The texts count only as records, not as parts of other lines.
+  EXPECT_FALSE(resultInLog({"Removed backup C:\\x successfully."}).has_value());
+}
+
+TEST(RunSummaryTest, FoldsEachRunOfRetriesIntoTwoLines) {
+  // An unrecoverable update: 29 retries to move the new build in, then 119
+  // retries of the move back, all from the same source line.
+  const std::vector<std::string> lines =
+      logLines(procedureRecords(UpdateResult::COMPLETE_FAILURE, replacement, current, backup, 5));
+  ASSERT_EQ(lines.size(), 154u);
+  const std::vector<std::string> expected = {
+      lines[0], lines[1], lines[2],  // backing up, backed up, installing
+      lines[3],                      // the first retry of the install
+      "    ... and 28 more like it, up to attempt 30 at 2026-12-21 12:00:01.0000031",
+      lines[32], lines[33],          // the failed install, the rollback
+      lines[34],                     // the first retry of the rollback
+      "    ... and 118 more like it, up to attempt 120 at 2026-12-21 12:00:01.0000152",
+      lines[153],
+  };
+  EXPECT_EQ(foldRetryRuns(lines), expected);
+}
+
+TEST(RunSummaryTest, FoldsOnlyRunsOfOneStepWithOneError) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> records;
+    size_t foldedLines;
+  };
+  const Case cases[] = {
+      {"two retries stay", {"Error: 5, going for attempt 2...", "Error: 5, going for attempt 3..."}, 2},
+      {"three retries fold", {"Error: 5, going for attempt 2...", "Error: 5, going for attempt 3...",
+                              "Error: 5, going for attempt 4..."}, 2},
+      {"another error ends a run", {"Error: 5, going for attempt 2...", "Error: 5, going for attempt 3...",
+                                    "Error: 32, going for attempt 4...", "Error: 32, going for attempt 5..."}, 4},
+      {"another level ends a run", {"Warning: 5, going for attempt 2...", "Warning: 5, going for attempt 3...",
+                                    "Error: 5, going for attempt 4...", "Error: 5, going for attempt 5..."}, 4},
+      {"a new count ends a run", {"Error: 5, going for attempt 2...", "Error: 5, going for attempt 3...",
+                                  "Error: 5, going for attempt 2...", "Error: 5, going for attempt 3..."}, 4},
+      {"other records stay", {"Info: a", "Info: a", "Info: a", "Info: a"}, 4},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::vector<std::string> lines = logLines(row.records);
+    const std::vector<std::string> folded = foldRetryRuns(lines);
+    EXPECT_EQ(folded.size(), row.foldedLines);
+    EXPECT_EQ(folded.front(), lines.front());
+  }
+}
+
+}  // namespace
