@@ -233,6 +233,49 @@ TEST(PrimitiveReadingTest, OtherScalarsCheckTheirJsonType) {
   EXPECT_EQ(scalars.text, "");
 }
 
+TEST(PrimitiveReadingTest, FloatTargetsRejectNumbersBeyondFloatsRange) {
+  constexpr float kept = 42.0f;
+  constexpr float largest = std::numeric_limits<float>::max();
+  constexpr float smallestDenormal = std::numeric_limits<float>::denorm_min();
+  struct FloatCase {
+    const char* json;
+    bool accepted;
+    float stored;
+  };
+  const FloatCase cases[] = {
+      {"1e39", false, kept},
+      {"-1e39", false, kept},
+      {"1e300", false, kept},
+      {"-1.7976931348623157e308", false, kept},
+      {"340282366920938463463374607431768211456", false, kept},  // 2^128, a JSON integer
+      {"3.4028235677973366e38", false, kept},  // 2^128 - 2^103, rounds to 2^128
+      {"3.4028235677973362e38", true, largest},  // the double just below, rounds down
+      {"3.4028234663852886e38", true, largest},  // FLT_MAX exactly, as the writer prints it
+      {"3.4028235e38", true, largest},           // FLT_MAX as usually printed, above it
+      {"-3.4028235e38", true, -largest},
+      {"1.401298464324817e-45", true, smallestDenormal},
+      {"1e-46", true, 0.0f},  // below every denormal: zero, like any lost digits
+      {"2.2250738585072014e-308", true, 0.0f},
+      {"0.1", true, 0.1f},
+      {"16777217", true, 16777216.0f},
+      {"18446744073709551615", true, 18446744073709551615.0f},
+      {"-9223372036854775808", true, -9223372036854775808.0f},
+  };
+  for (const FloatCase& row : cases) {
+    const std::string text = std::string(R"({"floatValue":)") + row.json + "}";
+    SCOPED_TRACE(text);
+    Scalars scalars;
+    scalars.floatValue = kept;
+    const ErrorList errors = readText(scalars, text);
+    if (row.accepted) {
+      EXPECT_EQ(errors, ErrorList{});
+    } else {
+      EXPECT_EQ(errors, (ErrorList{{"N.floatValue", "Value out of range"}}));
+    }
+    EXPECT_EQ(scalars.floatValue, row.stored);
+  }
+}
+
 TEST(OptionalReadingTest, NullEmptiesAndAValueFillsInPlace) {
   Event event;
   event.message = "old";

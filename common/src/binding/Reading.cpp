@@ -92,6 +92,17 @@ bool readInteger(ReadSlot& slot, Target& target, const std::string& notANumberMe
   return true;
 }
 
+// Whether the double converts to a finite float. The bound is the midpoint
+// between FLT_MAX and 2^128: anything below it rounds to FLT_MAX at worst (so
+// "3.4028235e38", FLT_MAX as usually printed, is accepted), the midpoint itself
+// rounds to even, which is 2^128, and converting a double beyond float's range
+// is undefined behaviour. Magnitudes below float's smallest values become
+// denormals or zero, as any conversion loses digits. NaN fails the test.
+bool roundsToFiniteFloat(double number) {
+  constexpr double firstOverflowingMagnitude = 0x1.ffffffp127;  // 2^128 - 2^103
+  return std::fabs(number) < firstOverflowingMagnitude;
+}
+
 template <typename Target>
 void readIntegerAt(ReadSlot& slot, void* object, const std::string& notANumberMessage) {
   readInteger(slot, *static_cast<Target*>(object), notANumberMessage);
@@ -134,10 +145,12 @@ void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
   } else if (type == typeDescriptor<std::uint64_t>()) {
     readIntegerAt<std::uint64_t>(slot, object, readError::expectedNonNegativeInteger);
   } else if (type == typeDescriptor<float>()) {
-    if (isNumber(json)) {
-      *static_cast<float*>(object) = static_cast<float>(json.asDouble());
-    } else {
+    if (!isNumber(json)) {
       slot.context->addError(readError::expectedFloat);
+    } else if (const double number = json.asDouble(); !roundsToFiniteFloat(number)) {
+      slot.context->addError(readError::valueOutOfRange);
+    } else {
+      *static_cast<float*>(object) = static_cast<float>(number);
     }
   } else if (type == typeDescriptor<double>()) {
     if (isNumber(json)) {
