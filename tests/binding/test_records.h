@@ -112,6 +112,39 @@ struct Containers {
   }
 };
 
+// A collection of every primitive type.
+struct PrimitiveSets {
+  std::set<bool> flags;
+  std::set<char> chars;
+  std::set<signed char> signedChars;
+  std::set<unsigned char> unsignedChars;
+  std::set<short> shorts;
+  std::set<unsigned short> unsignedShorts;
+  std::set<int> ints;
+  std::set<unsigned int> unsignedInts;
+  std::set<std::int64_t> int64s;
+  std::set<std::uint64_t> uint64s;
+  std::set<float> floats;
+  std::set<double> doubles;
+  std::set<std::string> texts;
+  PrimitiveSets() {
+    using quarvel::binding::registerFieldOnce;
+    registerFieldOnce<&PrimitiveSets::flags>(this, "flags");
+    registerFieldOnce<&PrimitiveSets::chars>(this, "chars");
+    registerFieldOnce<&PrimitiveSets::signedChars>(this, "signedChars");
+    registerFieldOnce<&PrimitiveSets::unsignedChars>(this, "unsignedChars");
+    registerFieldOnce<&PrimitiveSets::shorts>(this, "shorts");
+    registerFieldOnce<&PrimitiveSets::unsignedShorts>(this, "unsignedShorts");
+    registerFieldOnce<&PrimitiveSets::ints>(this, "ints");
+    registerFieldOnce<&PrimitiveSets::unsignedInts>(this, "unsignedInts");
+    registerFieldOnce<&PrimitiveSets::int64s>(this, "int64s");
+    registerFieldOnce<&PrimitiveSets::uint64s>(this, "uint64s");
+    registerFieldOnce<&PrimitiveSets::floats>(this, "floats");
+    registerFieldOnce<&PrimitiveSets::doubles>(this, "doubles");
+    registerFieldOnce<&PrimitiveSets::texts>(this, "texts");
+  }
+};
+
 // An enumeration over the integer type U, without enumerators: its values are
 // made with codeOf. Named values: "zero", "highest" (U's largest), and unless
 // U is bool "five"; for a signed U also "lowest" and "minusOne".

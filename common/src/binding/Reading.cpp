@@ -305,6 +305,43 @@ class TemporaryElement {
   void* storage_;
 };
 
+// The primitive descriptors are identity tags without operations, so an
+// element of a collection of primitives is built here, as a local value of the
+// type the tag stands for, and handed to `use`. False when the descriptor is
+// no primitive tag.
+template <typename Primitive, typename UseElement>
+bool withPrimitiveElement(const TypeDescriptor* type, UseElement& use) {
+  if (type != typeDescriptor<Primitive>()) return false;
+  Primitive element{};
+  use(static_cast<void*>(&element));
+  return true;
+}
+
+template <typename UseElement>
+bool withPrimitiveElement(const TypeDescriptor* type, UseElement&& use) {
+  return withPrimitiveElement<bool>(type, use) || withPrimitiveElement<char>(type, use) ||
+         withPrimitiveElement<signed char>(type, use) ||
+         withPrimitiveElement<unsigned char>(type, use) ||
+         withPrimitiveElement<short>(type, use) ||
+         withPrimitiveElement<unsigned short>(type, use) ||
+         withPrimitiveElement<int>(type, use) ||
+         withPrimitiveElement<unsigned int>(type, use) ||
+         withPrimitiveElement<std::uint64_t>(type, use) ||
+         withPrimitiveElement<float>(type, use) || withPrimitiveElement<double>(type, use) ||
+         // Registered, so normally buildable; kept for a collection registered
+         // on its own before its element type.
+         withPrimitiveElement<std::int64_t>(type, use) ||
+         withPrimitiveElement<std::string>(type, use);
+}
+
+bool isPrimitiveTag(const TypeDescriptor* type) {
+  return withPrimitiveElement(type, [](void*) {});
+}
+
+bool canBuild(const TypeDescriptor* type) {
+  return type->construct && type->destroy && type->size != 0;
+}
+
 void readCollection(ReadSlot& slot, const CollectionRef& collection) {
   const Json::Value& json = *slot.json;
   if (!json.isArray()) {
@@ -312,18 +349,28 @@ void readCollection(ReadSlot& slot, const CollectionRef& collection) {
     return;
   }
   const TypeDescriptor* elementType = collection.elementType();
-  // An element type without operations (a primitive, never registered) cannot
-  // be built: the collection is left as it was rather than emptied.
-  if (!elementType->construct || !elementType->destroy || elementType->size == 0) return;
+  // An element type that is neither buildable nor a primitive was never
+  // registered, and such a type reads nothing: the collection is left as it
+  // was rather than emptied.
+  const bool buildable = canBuild(elementType);
+  if (!buildable && !isPrimitiveTag(elementType)) return;
   ReadContext scope(ReadContext::Scope{}, emptySegment(), *slot.context);
   collection.clear();
   const unsigned count = json.size();
   for (unsigned i = 0; i < count; ++i) {
     ReadContext elementContext(collectionIndexSegment(i), scope);
-    TemporaryElement element(elementType);
     ReadSlot elementSlot{&json[i], &elementContext};
-    readValue(elementSlot, element.address(), elementType);
-    collection.insert(element.address());
+    // An element is inserted whether or not it read cleanly.
+    auto readAndInsert = [&](void* element) {
+      readValue(elementSlot, element, elementType);
+      collection.insert(element);
+    };
+    if (buildable) {
+      TemporaryElement element(elementType);
+      readAndInsert(element.address());
+    } else {
+      withPrimitiveElement(elementType, readAndInsert);
+    }
   }
   if (scope.hasErrors()) scope.mergeIntoParent();
 }
