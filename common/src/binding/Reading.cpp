@@ -305,33 +305,33 @@ class TemporaryElement {
   void* storage_;
 };
 
-// The primitive descriptors are identity tags without operations, so an
-// element of a collection of primitives is built here, as a local value of the
-// type the tag stands for, and handed to `use`. False when the descriptor is
-// no primitive tag.
 template <typename Primitive, typename UseElement>
-bool withPrimitiveElement(const TypeDescriptor* type, UseElement& use) {
+bool withElementIfTagOf(const TypeDescriptor* type, UseElement& use) {
   if (type != typeDescriptor<Primitive>()) return false;
   Primitive element{};
   use(static_cast<void*>(&element));
   return true;
 }
 
+// The primitive descriptors are identity tags without operations, so an
+// element of a collection of primitives is built here, as a value-initialised
+// local of the type the tag stands for, and handed to `use`. False, calling
+// nothing, when the descriptor is no primitive tag.
 template <typename UseElement>
 bool withPrimitiveElement(const TypeDescriptor* type, UseElement&& use) {
-  return withPrimitiveElement<bool>(type, use) || withPrimitiveElement<char>(type, use) ||
-         withPrimitiveElement<signed char>(type, use) ||
-         withPrimitiveElement<unsigned char>(type, use) ||
-         withPrimitiveElement<short>(type, use) ||
-         withPrimitiveElement<unsigned short>(type, use) ||
-         withPrimitiveElement<int>(type, use) ||
-         withPrimitiveElement<unsigned int>(type, use) ||
-         withPrimitiveElement<std::uint64_t>(type, use) ||
-         withPrimitiveElement<float>(type, use) || withPrimitiveElement<double>(type, use) ||
+  return withElementIfTagOf<bool>(type, use) || withElementIfTagOf<char>(type, use) ||
+         withElementIfTagOf<signed char>(type, use) ||
+         withElementIfTagOf<unsigned char>(type, use) ||
+         withElementIfTagOf<short>(type, use) ||
+         withElementIfTagOf<unsigned short>(type, use) ||
+         withElementIfTagOf<int>(type, use) ||
+         withElementIfTagOf<unsigned int>(type, use) ||
+         withElementIfTagOf<std::uint64_t>(type, use) ||
+         withElementIfTagOf<float>(type, use) || withElementIfTagOf<double>(type, use) ||
          // Registered, so normally buildable; kept for a collection registered
          // on its own before its element type.
-         withPrimitiveElement<std::int64_t>(type, use) ||
-         withPrimitiveElement<std::string>(type, use);
+         withElementIfTagOf<std::int64_t>(type, use) ||
+         withElementIfTagOf<std::string>(type, use);
 }
 
 bool isPrimitiveTag(const TypeDescriptor* type) {
