@@ -313,7 +313,10 @@ TEST(ParsingTest, AcceptsWhatTheDefaultReaderAccepts) {
 }
 
 TEST(ParsingTest, FailuresAreRecordedAtTheContextsPath) {
-  for (const std::string text : {"", "{\"a\":1,\"a\":2}", "{'a':1}", "[NaN]", "{1:2}", "[1 2]"}) {
+  // A number beyond double's range is refused too, so no double or float
+  // target is ever handed an infinity from text.
+  for (const std::string text :
+       {"", "{\"a\":1,\"a\":2}", "{'a':1}", "[NaN]", "{1:2}", "[1 2]", "[1e400]", "[-1e400]"}) {
     SCOPED_TRACE(text);
     ReadContext root([] { return std::string("P"); });
     parseJson(text.data(), text.size(), root);
