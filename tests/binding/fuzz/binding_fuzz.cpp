@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct Everything {
   bindingtest::Codes codes;
   bindingtest::PrimitiveSets sets;
   std::vector<bindingtest::PrimitiveSets> setList;
+  std::set<bindingtest::Code<char>> letters;
+  std::set<std::set<int>> nestedSets;
+  std::map<std::string, std::set<float>> floatSetTable;
+  std::optional<float> maybeFloat;
   Everything() {
     registerFieldOnce<&Everything::scalars>(this, "s");
     registerFieldOnce<&Everything::containers>(this, "c");
@@ -47,12 +52,20 @@ struct Everything {
     registerFieldOnce<&Everything::codes>(this, "codes");
     registerFieldOnce<&Everything::sets>(this, "sets");
     registerFieldOnce<&Everything::setList>(this, "setList");
+    registerFieldOnce<&Everything::letters>(this, "letters");
+    registerFieldOnce<&Everything::nestedSets>(this, "nestedSets");
+    registerFieldOnce<&Everything::floatSetTable>(this, "floatSetTable");
+    registerFieldOnce<&Everything::maybeFloat>(this, "maybeFloat");
   }
 };
 
+// Strings are printed byte for byte: jsoncpp's default escaping reads bytes
+// that are not UTF-8 as some other character (or U+FFFD), so two keys can
+// print alike, which is the printer's loss, not the binding's.
 std::string text(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["commentStyle"] = "None";
+  builder["emitUTF8"] = true;
   return Json::writeString(builder, value);
 }
 
@@ -76,8 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The round trip goes through the text, as a stored or posted value does,
   // and compares texts: jsoncpp tells a number written as unsigned from the
-  // same number parsed back as signed, and it escapes bytes that are not UTF-8
-  // as some other character, which then parses back as that character.
+  // same number parsed back as signed.
   const std::string writtenText = text(written);
   ReadContext reparse([] { return std::string("reparse"); });
   const Json::Value reparsed = parseJson(writtenText.data(), writtenText.size(), reparse);
