@@ -10,6 +10,7 @@
 
 #include "binding/Reading.h"
 #include "binding/Registration.h"
+#include "binding/Writing.h"
 #include "binding_test_support.h"
 #include "test_records.h"
 
@@ -233,6 +234,49 @@ TEST(PrimitiveReadingTest, OtherScalarsCheckTheirJsonType) {
   EXPECT_EQ(scalars.text, "");
 }
 
+TEST(PrimitiveReadingTest, FloatTargetsRejectNumbersBeyondFloatsRange) {
+  constexpr float kept = 42.0f;
+  constexpr float largest = std::numeric_limits<float>::max();
+  constexpr float smallestDenormal = std::numeric_limits<float>::denorm_min();
+  struct FloatCase {
+    const char* json;
+    bool accepted;
+    float stored;
+  };
+  const FloatCase cases[] = {
+      {"1e39", false, kept},
+      {"-1e39", false, kept},
+      {"1e300", false, kept},
+      {"-1.7976931348623157e308", false, kept},
+      {"340282366920938463463374607431768211456", false, kept},  // 2^128, a JSON integer
+      {"3.4028235677973366e38", false, kept},  // 2^128 - 2^103, rounds to 2^128
+      {"3.4028235677973362e38", true, largest},  // the double just below, rounds down
+      {"3.4028234663852886e38", true, largest},  // FLT_MAX exactly, as the writer prints it
+      {"3.4028235e38", true, largest},           // FLT_MAX as usually printed, above it
+      {"-3.4028235e38", true, -largest},
+      {"1.401298464324817e-45", true, smallestDenormal},
+      {"1e-46", true, 0.0f},  // below every denormal: zero, like any lost digits
+      {"2.2250738585072014e-308", true, 0.0f},
+      {"0.1", true, 0.1f},
+      {"16777217", true, 16777216.0f},
+      {"18446744073709551615", true, 18446744073709551615.0f},
+      {"-9223372036854775808", true, -9223372036854775808.0f},
+  };
+  for (const FloatCase& row : cases) {
+    const std::string text = std::string(R"({"floatValue":)") + row.json + "}";
+    SCOPED_TRACE(text);
+    Scalars scalars;
+    scalars.floatValue = kept;
+    const ErrorList errors = readText(scalars, text);
+    if (row.accepted) {
+      EXPECT_EQ(errors, ErrorList{});
+    } else {
+      EXPECT_EQ(errors, (ErrorList{{"N.floatValue", "Value out of range"}}));
+    }
+    EXPECT_EQ(scalars.floatValue, row.stored);
+  }
+}
+
 TEST(OptionalReadingTest, NullEmptiesAndAValueFillsInPlace) {
   Event event;
   event.message = "old";
@@ -335,16 +379,71 @@ TEST(CollectionReadingTest, IsEmptiedAndRefilledElementByElement) {
   EXPECT_EQ(value.names, (std::set<std::string>{"", "c"}));
 }
 
-struct WithPrimitiveSet {
-  std::set<int> numbers;
-  WithPrimitiveSet() { registerFieldOnce<&WithPrimitiveSet::numbers>(this, "numbers"); }
+TEST(CollectionReadingTest, CollectionsOfPrimitivesReadBackWhatWasWritten) {
+  bindingtest::PrimitiveSets original;
+  original.flags = {false, true};
+  original.chars = {-128, 'a', 127};
+  original.signedChars = {-128, 0, 127};
+  original.unsignedChars = {0, 255};
+  original.shorts = {-32768, 32767};
+  original.unsignedShorts = {0, 65535};
+  original.ints = {5};
+  original.unsignedInts = {4294967295u};
+  original.int64s = {std::numeric_limits<std::int64_t>::min(), 7};
+  original.uint64s = {std::numeric_limits<std::uint64_t>::max()};
+  original.floats = {-0.5f, 0.1f, std::numeric_limits<float>::max()};
+  original.doubles = {-1e300, 0.1, 2.5};
+  original.texts = {"", "t"};
+
+  bindingtest::PrimitiveSets copy;
+  copy.ints = {1, 2};
+  ReadContext root([] { return std::string("N"); });
+  fromJson(copy, toJson(original), root);
+  EXPECT_EQ(bindingtest::errorList(root), ErrorList{});
+  EXPECT_EQ(copy.flags, original.flags);
+  EXPECT_EQ(copy.chars, original.chars);
+  EXPECT_EQ(copy.signedChars, original.signedChars);
+  EXPECT_EQ(copy.unsignedChars, original.unsignedChars);
+  EXPECT_EQ(copy.shorts, original.shorts);
+  EXPECT_EQ(copy.unsignedShorts, original.unsignedShorts);
+  EXPECT_EQ(copy.ints, original.ints);
+  EXPECT_EQ(copy.unsignedInts, original.unsignedInts);
+  EXPECT_EQ(copy.int64s, original.int64s);
+  EXPECT_EQ(copy.uint64s, original.uint64s);
+  EXPECT_EQ(copy.floats, original.floats);
+  EXPECT_EQ(copy.doubles, original.doubles);
+  EXPECT_EQ(copy.texts, original.texts);
+}
+
+TEST(CollectionReadingTest, PrimitiveElementErrorsCarryTheirPathAndTheElementIsStillInserted) {
+  bindingtest::PrimitiveSets value;
+  value.ints = {9};
+  value.floats = {1.0f};
+  EXPECT_EQ(readText(value, R"({"ints":[5,"x",2147483648,5],"floats":[1e39,2]})"),
+            (ErrorList{{"N.floats[0]", "Value out of range"},
+                       {"N.ints[1]", "Expected integer"},
+                       {"N.ints[2]", "Value out of range"}}));
+  // A rejected element keeps the default value of the temporary element.
+  EXPECT_EQ(value.ints, (std::set<int>{0, 5}));
+  EXPECT_EQ(value.floats, (std::set<float>{0.0f, 2.0f}));
+  EXPECT_EQ(readText(value, R"({"ints":{"a":1}})"), (ErrorList{{"N.ints", "Expected array"}}));
+  EXPECT_EQ(value.ints, (std::set<int>{0, 5}));
+  EXPECT_EQ(readText(value, R"({"ints":[]})"), ErrorList{});
+  EXPECT_TRUE(value.ints.empty());
+}
+
+struct WithUnregisteredElementSet {
+  std::set<const void*> addresses;
+  WithUnregisteredElementSet() {
+    registerFieldOnce<&WithUnregisteredElementSet::addresses>(this, "addresses");
+  }
 };
 
 TEST(CollectionReadingTest, ElementTypeThatCannotBeBuiltLeavesTheCollectionAlone) {
-  WithPrimitiveSet value;
-  value.numbers = {1};
-  EXPECT_EQ(readText(value, R"({"numbers":[2,3]})"), ErrorList{});
-  EXPECT_EQ(value.numbers, (std::set<int>{1}));
+  WithUnregisteredElementSet value;
+  value.addresses = {&value};
+  EXPECT_EQ(readText(value, R"({"addresses":[null]})"), ErrorList{});
+  EXPECT_EQ(value.addresses, (std::set<const void*>{&value}));
 }
 
 TEST(UnregisteredTypeReadingTest, IsSkippedSilently) {

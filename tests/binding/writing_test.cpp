@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <json/reader.h>
@@ -17,6 +20,9 @@
 namespace {
 
 using namespace quarvel::binding;
+using bindingtest::Code;
+using bindingtest::codeOf;
+using bindingtest::Codes;
 using bindingtest::Colour;
 using bindingtest::Containers;
 using bindingtest::Crumb;
@@ -149,6 +155,97 @@ TEST(WritingTest, WrittenValueReadsBackUnchanged) {
   EXPECT_EQ(compact(toJson(copy)), compact(toJson(original)));
 }
 
+template <typename U>
+struct CodeHolder {
+  Code<U> code{};
+  CodeHolder() { registerFieldOnce<&CodeHolder::code>(this, "code"); }
+};
+
+template <typename U>
+std::vector<std::pair<Code<U>, std::string>> namedCodes() {
+  using Limits = std::numeric_limits<U>;
+  if constexpr (std::is_same_v<U, bool>) {
+    return {{codeOf(false), "zero"}, {codeOf(true), "highest"}};
+  } else if constexpr (Limits::is_signed) {
+    return {{codeOf<U>(0), "zero"},
+            {codeOf<U>(5), "five"},
+            {codeOf(Limits::max()), "highest"},
+            {codeOf(Limits::min()), "lowest"},
+            {codeOf<U>(-1), "minusOne"}};
+  } else {
+    return {{codeOf<U>(0), "zero"}, {codeOf<U>(5), "five"}, {codeOf(Limits::max()), "highest"}};
+  }
+}
+
+template <typename U>
+class EnumUnderlyingTypeTest : public testing::Test {};
+
+using UnderlyingTypes =
+    testing::Types<bool, char, signed char, unsigned char, short, unsigned short, int,
+                   unsigned int, long, unsigned long, long long, unsigned long long, wchar_t,
+                   char16_t, char32_t>;
+
+struct UnderlyingTypeName {
+  template <typename U>
+  static std::string GetName(int) {
+    if constexpr (std::is_same_v<U, bool>) return "bool";
+    if constexpr (std::is_same_v<U, char>) return "char";
+    if constexpr (std::is_same_v<U, signed char>) return "signedChar";
+    if constexpr (std::is_same_v<U, unsigned char>) return "unsignedChar";
+    if constexpr (std::is_same_v<U, short>) return "short";
+    if constexpr (std::is_same_v<U, unsigned short>) return "unsignedShort";
+    if constexpr (std::is_same_v<U, int>) return "int";
+    if constexpr (std::is_same_v<U, unsigned int>) return "unsignedInt";
+    if constexpr (std::is_same_v<U, long>) return "long";
+    if constexpr (std::is_same_v<U, unsigned long>) return "unsignedLong";
+    if constexpr (std::is_same_v<U, long long>) return "longLong";
+    if constexpr (std::is_same_v<U, unsigned long long>) return "unsignedLongLong";
+    if constexpr (std::is_same_v<U, wchar_t>) return "wchar_t";
+    if constexpr (std::is_same_v<U, char16_t>) return "char16_t";
+    if constexpr (std::is_same_v<U, char32_t>) return "char32_t";
+    return "unnamed";
+  }
+};
+
+TYPED_TEST_SUITE(EnumUnderlyingTypeTest, UnderlyingTypes, UnderlyingTypeName);
+
+TYPED_TEST(EnumUnderlyingTypeTest, EveryValueIsWrittenAndReadUnderItsOwnName) {
+  for (const auto& [value, name] : namedCodes<TypeParam>()) {
+    const std::string text = R"({"code":")" + name + R"("})";
+    SCOPED_TRACE(text);
+    CodeHolder<TypeParam> holder;
+    holder.code = value;
+    EXPECT_EQ(compact(toJson(holder)), text);
+
+    CodeHolder<TypeParam> read;
+    read.code = namedCodes<TypeParam>().back().first;  // a value other than the default
+    if (read.code == value) read.code = namedCodes<TypeParam>().front().first;
+    EXPECT_EQ(bindingtest::readText(read, text), ErrorList{});
+    EXPECT_EQ(read.code, value);
+  }
+}
+
+TEST(WritingTest, EnumerationsOverPlatformDependentTypesKeepTheirNames) {
+  Codes codes;
+  codes.letter = codeOf<char>(5);
+  codes.longCode = codeOf<long>(5);
+  codes.longLongCode = codeOf<long long>(5);
+  codes.unsignedLongCode = codeOf(std::numeric_limits<unsigned long>::max());
+  codes.wideCode = codeOf(std::numeric_limits<wchar_t>::min());
+  const Json::Value written = toJson(codes);
+  EXPECT_EQ(written["letter"], Json::Value("five"));
+  EXPECT_EQ(written["longCode"], Json::Value("five"));
+  EXPECT_EQ(written["longLongCode"], Json::Value("five"));
+  EXPECT_EQ(written["unsignedLongCode"], Json::Value("highest"));
+  EXPECT_EQ(written["wideCode"], Json::Value(std::is_signed_v<wchar_t> ? "lowest" : "zero"));
+
+  Codes copy;
+  ReadContext root([] { return std::string("N"); });
+  fromJson(copy, written, root);
+  EXPECT_FALSE(root.hasErrors());
+  EXPECT_EQ(compact(toJson(copy)), compact(written));
+}
+
 class EnumTraitsProbe final : public EnumTraits {
  public:
   explicit EnumTraitsProbe(const TypeDescriptor* underlying) : underlying_(underlying) {}
@@ -216,7 +313,10 @@ TEST(ParsingTest, AcceptsWhatTheDefaultReaderAccepts) {
 }
 
 TEST(ParsingTest, FailuresAreRecordedAtTheContextsPath) {
-  for (const std::string text : {"", "{\"a\":1,\"a\":2}", "{'a':1}", "[NaN]", "{1:2}", "[1 2]"}) {
+  // A number beyond double's range is refused too, so no double or float
+  // target is ever handed an infinity from text.
+  for (const std::string text :
+       {"", "{\"a\":1,\"a\":2}", "{'a':1}", "[NaN]", "{1:2}", "[1 2]", "[1e400]", "[-1e400]"}) {
     SCOPED_TRACE(text);
     ReadContext root([] { return std::string("P"); });
     parseJson(text.data(), text.size(), root);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "binding/ComponentType.h"
@@ -72,10 +73,38 @@ struct CollectionTraits {
   std::function<void(void*, void*)> insert;
 };
 
+// The integer type among the eight that enumName recognises (signed char,
+// unsigned char, short, unsigned short, int, unsigned int, std::int64_t,
+// std::uint64_t) with the size and signedness of `Integer`. Plain char,
+// wchar_t, char16_t, char32_t, bool, long and long long are distinct types
+// whose descriptors enumName does not know, and which of them is std::int64_t
+// differs between platforms (long on 64-bit Linux, long long on Windows).
+template <typename Integer>
+struct FixedWidthIntegerOf {
+  static_assert(std::is_integral_v<Integer>, "an enumeration's underlying type is an integer");
+  static_assert(sizeof(short) == 2 && sizeof(int) == 4, "short and int are 16 and 32 bits");
+  static constexpr bool isSigned = std::is_signed_v<Integer>;
+  using type = std::conditional_t<
+      sizeof(Integer) == 1, std::conditional_t<isSigned, signed char, unsigned char>,
+      std::conditional_t<
+          sizeof(Integer) == 2, std::conditional_t<isSigned, short, unsigned short>,
+          std::conditional_t<
+              sizeof(Integer) == 4, std::conditional_t<isSigned, int, unsigned int>,
+              std::conditional_t<sizeof(Integer) == 8,
+                                 std::conditional_t<isSigned, std::int64_t, std::uint64_t>,
+                                 void>>>>;
+  static_assert(!std::is_void_v<type>, "no integer type of 8, 16, 32 or 64 bits fits");
+};
+template <typename Integer>
+using FixedWidthInteger = typename FixedWidthIntegerOf<Integer>::type;
+
 class EnumTraits {
  public:
   virtual ~EnumTraits() = default;
   virtual std::size_t valueCount() const = 0;
+  // One of the eight descriptors that enumName recognises: for an enumeration
+  // over U, typeDescriptor<FixedWidthInteger<U>>(). Any other descriptor makes
+  // every value be written under the name of 0.
   virtual const TypeDescriptor* underlyingType() const = 0;
   virtual std::int64_t valueAt(std::size_t index) const = 0;
   // The name of a value; the writer writes whatever comes back, also for a

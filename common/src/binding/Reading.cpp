@@ -92,6 +92,17 @@ bool readInteger(ReadSlot& slot, Target& target, const std::string& notANumberMe
   return true;
 }
 
+// Whether the double converts to a finite float. The bound is the midpoint
+// between FLT_MAX and 2^128: anything below it rounds to FLT_MAX at worst (so
+// "3.4028235e38", FLT_MAX as usually printed, is accepted), the midpoint itself
+// rounds to even, which is 2^128, and converting a double beyond float's range
+// is undefined behaviour. Magnitudes below float's smallest values become
+// denormals or zero, as any conversion loses digits. NaN fails the test.
+bool roundsToFiniteFloat(double number) {
+  constexpr double firstOverflowingMagnitude = 0x1.ffffffp127;  // 2^128 - 2^103
+  return std::fabs(number) < firstOverflowingMagnitude;
+}
+
 template <typename Target>
 void readIntegerAt(ReadSlot& slot, void* object, const std::string& notANumberMessage) {
   readInteger(slot, *static_cast<Target*>(object), notANumberMessage);
@@ -134,10 +145,12 @@ void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
   } else if (type == typeDescriptor<std::uint64_t>()) {
     readIntegerAt<std::uint64_t>(slot, object, readError::expectedNonNegativeInteger);
   } else if (type == typeDescriptor<float>()) {
-    if (isNumber(json)) {
-      *static_cast<float*>(object) = static_cast<float>(json.asDouble());
-    } else {
+    if (!isNumber(json)) {
       slot.context->addError(readError::expectedFloat);
+    } else if (const double number = json.asDouble(); !roundsToFiniteFloat(number)) {
+      slot.context->addError(readError::valueOutOfRange);
+    } else {
+      *static_cast<float*>(object) = static_cast<float>(number);
     }
   } else if (type == typeDescriptor<double>()) {
     if (isNumber(json)) {
@@ -292,6 +305,43 @@ class TemporaryElement {
   void* storage_;
 };
 
+template <typename Primitive, typename UseElement>
+bool withElementIfTagOf(const TypeDescriptor* type, UseElement& use) {
+  if (type != typeDescriptor<Primitive>()) return false;
+  Primitive element{};
+  use(static_cast<void*>(&element));
+  return true;
+}
+
+// The primitive descriptors are identity tags without operations, so an
+// element of a collection of primitives is built here, as a value-initialised
+// local of the type the tag stands for, and handed to `use`. False, calling
+// nothing, when the descriptor is no primitive tag.
+template <typename UseElement>
+bool withPrimitiveElement(const TypeDescriptor* type, UseElement&& use) {
+  return withElementIfTagOf<bool>(type, use) || withElementIfTagOf<char>(type, use) ||
+         withElementIfTagOf<signed char>(type, use) ||
+         withElementIfTagOf<unsigned char>(type, use) ||
+         withElementIfTagOf<short>(type, use) ||
+         withElementIfTagOf<unsigned short>(type, use) ||
+         withElementIfTagOf<int>(type, use) ||
+         withElementIfTagOf<unsigned int>(type, use) ||
+         withElementIfTagOf<std::uint64_t>(type, use) ||
+         withElementIfTagOf<float>(type, use) || withElementIfTagOf<double>(type, use) ||
+         // Registered, so normally buildable; kept for a collection registered
+         // on its own before its element type.
+         withElementIfTagOf<std::int64_t>(type, use) ||
+         withElementIfTagOf<std::string>(type, use);
+}
+
+bool isPrimitiveTag(const TypeDescriptor* type) {
+  return withPrimitiveElement(type, [](void*) {});
+}
+
+bool canBuild(const TypeDescriptor* type) {
+  return type->construct && type->destroy && type->size != 0;
+}
+
 void readCollection(ReadSlot& slot, const CollectionRef& collection) {
   const Json::Value& json = *slot.json;
   if (!json.isArray()) {
@@ -299,18 +349,28 @@ void readCollection(ReadSlot& slot, const CollectionRef& collection) {
     return;
   }
   const TypeDescriptor* elementType = collection.elementType();
-  // An element type without operations (a primitive, never registered) cannot
-  // be built: the collection is left as it was rather than emptied.
-  if (!elementType->construct || !elementType->destroy || elementType->size == 0) return;
+  // An element type that is neither buildable nor a primitive was never
+  // registered, and such a type reads nothing: the collection is left as it
+  // was rather than emptied.
+  const bool buildable = canBuild(elementType);
+  if (!buildable && !isPrimitiveTag(elementType)) return;
   ReadContext scope(ReadContext::Scope{}, emptySegment(), *slot.context);
   collection.clear();
   const unsigned count = json.size();
   for (unsigned i = 0; i < count; ++i) {
     ReadContext elementContext(collectionIndexSegment(i), scope);
-    TemporaryElement element(elementType);
     ReadSlot elementSlot{&json[i], &elementContext};
-    readValue(elementSlot, element.address(), elementType);
-    collection.insert(element.address());
+    // An element is inserted whether or not it read cleanly.
+    auto readAndInsert = [&](void* element) {
+      readValue(elementSlot, element, elementType);
+      collection.insert(element);
+    };
+    if (buildable) {
+      TemporaryElement element(elementType);
+      readAndInsert(element.address());
+    } else {
+      withPrimitiveElement(elementType, readAndInsert);
+    }
   }
   if (scope.hasErrors()) scope.mergeIntoParent();
 }

@@ -67,8 +67,10 @@ class EnumNameTable final : public EnumTraits {
       : entries_(entries) {}
 
   std::size_t valueCount() const override { return entries_.size(); }
+  // Plain char, long, wchar_t and the like are named by their fixed-width
+  // twin: the name lookup knows only those.
   const TypeDescriptor* underlyingType() const override {
-    return typeDescriptor<Underlying>();
+    return typeDescriptor<FixedWidthInteger<Underlying>>();
   }
   std::int64_t valueAt(std::size_t index) const override {
     return static_cast<std::int64_t>(static_cast<Underlying>(entries_.at(index).first));
@@ -185,6 +187,9 @@ struct Binding<T, std::enable_if_t<std::is_same_v<T, std::string> ||
 template <typename E>
 struct Binding<E, std::enable_if_t<std::is_enum_v<E>>> {
   static constexpr bool isRegistered = true;
+  // Refuses, when the enumeration is registered, an underlying type that the
+  // name lookup could only read as 0.
+  static_assert(sizeof(FixedWidthInteger<std::underlying_type_t<E>>) == sizeof(E));
   static void define() { defineWithOperations<E>(TypeKind::Enum, &EnumBinding<E>::traits()); }
   static void registerNested(KeepAlive&) { registerType<E>(); }
 };

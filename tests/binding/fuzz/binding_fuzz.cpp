@@ -1,7 +1,9 @@
 // libFuzzer target: arbitrary bytes are parsed, read into a record holding a
-// field of every kind, and written back. Beyond the sanitizers it checks that
-// what the binding writes reads back without errors and writes the same JSON
-// again.
+// field of every kind (floats, enumerations over every integer type that may
+// underlie one, collections of primitives and of strings among them), and
+// written back. Beyond the sanitizers it checks that what the binding writes
+// parses again as the same JSON, reads back without errors and writes the
+// same JSON again.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,13 @@ struct Everything {
   std::vector<bindingtest::Containers> list;
   std::map<std::string, bindingtest::Scalars> table;
   std::optional<bindingtest::Event> maybeEvent;
+  bindingtest::Codes codes;
+  bindingtest::PrimitiveSets sets;
+  std::vector<bindingtest::PrimitiveSets> setList;
+  std::set<bindingtest::Code<char>> letters;
+  std::set<std::set<int>> nestedSets;
+  std::map<std::string, std::set<float>> floatSetTable;
+  std::optional<float> maybeFloat;
   Everything() {
     registerFieldOnce<&Everything::scalars>(this, "s");
     registerFieldOnce<&Everything::containers>(this, "c");
@@ -39,12 +49,23 @@ struct Everything {
     registerFieldOnce<&Everything::list>(this, "list");
     registerFieldOnce<&Everything::table>(this, "table");
     registerFieldOnce<&Everything::maybeEvent>(this, "maybe");
+    registerFieldOnce<&Everything::codes>(this, "codes");
+    registerFieldOnce<&Everything::sets>(this, "sets");
+    registerFieldOnce<&Everything::setList>(this, "setList");
+    registerFieldOnce<&Everything::letters>(this, "letters");
+    registerFieldOnce<&Everything::nestedSets>(this, "nestedSets");
+    registerFieldOnce<&Everything::floatSetTable>(this, "floatSetTable");
+    registerFieldOnce<&Everything::maybeFloat>(this, "maybeFloat");
   }
 };
 
+// Strings are printed byte for byte: jsoncpp's default escaping reads bytes
+// that are not UTF-8 as some other character (or U+FFFD), so two keys can
+// print alike, which is the printer's loss, not the binding's.
 std::string text(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
   builder["commentStyle"] = "None";
+  builder["emitUTF8"] = true;
   return Json::writeString(builder, value);
 }
 
@@ -66,14 +87,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const Json::Value written = toJson(value);
 
+  // The round trip goes through the text, as a stored or posted value does,
+  // and compares texts: jsoncpp tells a number written as unsigned from the
+  // same number parsed back as signed.
+  const std::string writtenText = text(written);
+  ReadContext reparse([] { return std::string("reparse"); });
+  const Json::Value reparsed = parseJson(writtenText.data(), writtenText.size(), reparse);
+  if (reparse.hasErrors()) {
+    const auto& first = *reparse.errors().begin();
+    fail("written JSON does not parse", first.second + "\n" + writtenText);
+  }
+
   Everything copy;
   ReadContext again([] { return std::string("again"); });
-  fromJson(copy, written, again);
+  fromJson(copy, reparsed, again);
   if (again.hasErrors()) {
     const auto& first = *again.errors().begin();
-    fail("written JSON does not read back cleanly", first.first + ": " + first.second + "\n" + text(written));
+    fail("written JSON does not read back cleanly", first.first + ": " + first.second + "\n" + writtenText);
   }
-  const Json::Value rewritten = toJson(copy);
-  if (rewritten != written) fail("round trip changed the JSON", text(written) + "\n" + text(rewritten));
+  const std::string rewrittenText = text(toJson(copy));
+  if (rewrittenText != writtenText) fail("round trip changed the JSON", writtenText + "\n" + rewrittenText);
   return 0;
 }
