@@ -86,8 +86,9 @@ class UpdaterRunTest : public TempFolderTest {
   RunOutcome runUpdaterCutOff(const std::vector<std::wstring>& words, const std::string& cutOffText);
 
   // Starts the file holder with the steps, its "wait-log" steps reading the
-  // log file. Returns once the steps before the first "wait-log" have run
-  // (so a "hold" at the front is in force when the updater starts).
+  // log file. Returns once the steps before the first "wait-log" or
+  // "wait-event" have run (so a "hold" at the front is in force when the
+  // updater starts).
   void startFileHolder(std::vector<std::wstring> steps);
   // Sets the named event (as for a file holder's "wait-event" step) and keeps
   // it alive until the test ends, so a helper that opens it late still finds
