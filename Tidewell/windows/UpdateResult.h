@@ -14,7 +14,7 @@ enum class UpdateResult : int {
   // The new executable did not move in; the previous one was put back.
   ROLLED_BACK = 3,
   // The new executable did not move in and the previous one could not be put
-  // back: nothing stands at the launcher's path, the previous executable (if
+  // back: no executable stands at the launcher's path, the previous one (if
   // there was one) is under the backup name.
   COMPLETE_FAILURE = 4,
 };
