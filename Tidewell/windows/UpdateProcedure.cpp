@@ -42,6 +42,18 @@ bool runPhase(Attempt attempt, int attemptLimit, LogLevel retryLevel, bool simul
   }
 }
 
+// What an attribute query finds at a path. Only "not found" answers count as
+// nothing there: any other failure of the query says nothing about the path.
+enum class FoundAtPath { file, folder, nothing, unknown };
+
+FoundAtPath findAtPath(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES)
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FoundAtPath::folder : FoundAtPath::file;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FoundAtPath::nothing : FoundAtPath::unknown;
+}
+
 }  // namespace
 
 std::chrono::steady_clock::time_point retryDeadline(std::chrono::steady_clock::time_point now) {
@@ -62,16 +74,37 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
   const std::string currentPath = to_utf8(currentFile);
   const std::string backupPath = to_utf8(backupFile);
 
-  UPDATER_LOG(LogLevel::Info) << "Backing up previous version of the launcher...";
-  const bool backedUp = runPhase(
-      [&] { return MoveFileExW(currentFile.c_str(), backupFile.c_str(), backupMoveFlags) != 0; }, backupAttempts,
-      LogLevel::Warning, simulate, expectedResult != UpdateResult::BACKUP_FAILED, lastError);
-  if (!backedUp) {
-    UPDATER_LOG(LogLevel::Error) << "Could not back up file: " << currentPath << " by moving to " << backupPath << ".";
-    return UpdateResult::BACKUP_FAILED;
+  // A run cut off between the back-up and the install leaves nothing at the
+  // launcher's path and the previous executable under the backup name. There
+  // is nothing to back up then, and the back-up move would only fail. A
+  // folder is no executable either: it is left where it is rather than moved
+  // aside under the backup name, where it would stop every later back-up.
+  // Simulations touch no file, so they never look.
+  const FoundAtPath atLauncher = simulate ? FoundAtPath::file : findAtPath(currentFile);
+  bool launcherMissing = atLauncher == FoundAtPath::nothing || atLauncher == FoundAtPath::folder;
+
+  if (!launcherMissing) {
+    UPDATER_LOG(LogLevel::Info) << "Backing up previous version of the launcher...";
+    const bool backedUp = runPhase(
+        [&] { return MoveFileExW(currentFile.c_str(), backupFile.c_str(), backupMoveFlags) != 0; }, backupAttempts,
+        LogLevel::Warning, simulate, expectedResult != UpdateResult::BACKUP_FAILED, lastError);
+    if (!backedUp) {
+      UPDATER_LOG(LogLevel::Error) << "Could not back up file: " << currentPath << " by moving to " << backupPath
+                                   << ".";
+      // BACKUP_FAILED promises that the previous executable still stands at
+      // the launcher's path, and the user is told it will start again. When
+      // it cannot be seen there (it went away during the attempts), the run
+      // goes on as one that found it missing.
+      if (simulate || findAtPath(currentFile) == FoundAtPath::file) return UpdateResult::BACKUP_FAILED;
+      launcherMissing = true;
+    } else {
+      *lastError = 0;
+      UPDATER_LOG(LogLevel::Info) << "Previous version has been backed up as " << backupPath << ".";
+    }
   }
-  *lastError = 0;
-  UPDATER_LOG(LogLevel::Info) << "Previous version has been backed up as " << backupPath << ".";
+  if (launcherMissing)
+    UPDATER_LOG(LogLevel::Info) << "The launcher's executable is missing: " << currentPath
+                                << ". There is nothing to back up.";
 
   UPDATER_LOG(LogLevel::Info) << "Installing new version of the launcher...";
   const bool installed = runPhase(
@@ -79,9 +112,15 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
       LogLevel::Error, simulate,
       expectedResult == UpdateResult::COMPLETE_SUCCESS || expectedResult == UpdateResult::LEFTOVER_BACKUP, lastError);
 
+  // Without a back-up by this run, a backup may still be there from the run
+  // that was cut off: it is removed after a successful install and put back
+  // after a failed one. Its absence is no failure of the clean-up.
+  const FoundAtPath atBackup = launcherMissing ? findAtPath(backupFile) : FoundAtPath::file;
+
   if (installed) {
     UPDATER_LOG(LogLevel::Info) << "Moved " << newPath << " to " << currentPath << " successfully.";
     *lastError = 0;
+    if (atBackup == FoundAtPath::nothing) return UpdateResult::COMPLETE_SUCCESS;
 
     UPDATER_LOG(LogLevel::Info) << "Removing backup file " << backupPath;
     const bool removed = runPhase([&] { return DeleteFileW(backupFile.c_str()) != 0; }, cleanupAttempts,
@@ -97,6 +136,10 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
   }
 
   UPDATER_LOG(LogLevel::Error) << "Failed to install update: " << newPath << ". Going to attempt a rollback.";
+  // Nothing to put back: a folder under the backup name would be moved into
+  // the launcher's place and reported as the old version.
+  if (atBackup == FoundAtPath::nothing || atBackup == FoundAtPath::folder) return UpdateResult::COMPLETE_FAILURE;
+
   UPDATER_LOG(LogLevel::Info) << "Restoring the old version of the launcher...";
   const bool restored = runPhase(
       [&] { return MoveFileExW(backupFile.c_str(), currentFile.c_str(), rollbackMoveFlags) != 0; },

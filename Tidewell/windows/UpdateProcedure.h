@@ -5,6 +5,13 @@
 // Every file operation is retried with a one-second pause before each retry;
 // every step is logged.
 //
+// A real run that finds no executable at the launcher's path (nothing, or a
+// folder; also when it went away during the back-up attempts) backs nothing
+// up and installs all the same. A backup left by an earlier run is then
+// deleted after the install or moved back after a failed one; with no backup
+// a failed install is COMPLETE_FAILURE at once, without rollback attempts.
+// So BACKUP_FAILED and ROLLED_BACK always leave an executable in place.
+//
 // Errors: none are thrown of its own (the logging and memory exhaustion may
 // throw). The outcome is the result, plus *lastError: the Win32 error of the
 // last failed attempt, reset to 0 whenever the back-up, the install or the

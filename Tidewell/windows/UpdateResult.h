@@ -8,12 +8,13 @@ enum class UpdateResult : int {
   // The new executable stands at the launcher's path; the previous one is
   // still there under the backup name.
   LEFTOVER_BACKUP = 1,
-  // Nothing was moved: the previous executable is still in place.
+  // Nothing was moved: the previous executable is still in place (a run that
+  // cannot see it there never ends in this result).
   BACKUP_FAILED = 2,
   // The new executable did not move in; the previous one was put back.
   ROLLED_BACK = 3,
   // The new executable did not move in and the previous one could not be put
-  // back: nothing stands at the launcher's path, the previous executable is
-  // under the backup name.
+  // back: no executable stands at the launcher's path, the previous one (if
+  // there was one) is under the backup name.
   COMPLETE_FAILURE = 4,
 };

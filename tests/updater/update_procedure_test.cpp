@@ -168,6 +168,73 @@ TEST_F(UpdateProcedureTest, SuccessAfterAFailedDeleteHandsBackThatDeletesError) 
                                       "Info: Removed backup " + toUtf8(backup) + " successfully."}));
 }
 
+TEST_F(UpdateProcedureTest, ExecutableGoneDuringTheBackUpIsInstalledAllTheSame) {
+  // Gone after the procedure looked for it and before the first move: the
+  // back-up phase fails for all its attempts, and the user must not be told
+  // that the old version starts again.
+  onLine = [&](const std::string& line) {
+    if (line.find("Backing up previous version of the launcher...") != std::string::npos)
+      DeleteFileW(current.c_str());
+  };
+  int lastError = 0;
+  EXPECT_EQ(performUpdate(replacement, current, backup, &lastError, false, UpdateResult::COMPLETE_SUCCESS),
+            UpdateResult::COMPLETE_SUCCESS);
+  EXPECT_EQ(lastError, 0);
+  EXPECT_EQ(contentOf(current), "new build");
+  EXPECT_EQ(contentOf(backup), "<missing>");
+
+  std::vector<std::string> expected = {"Info: Backing up previous version of the launcher..."};
+  addRetries(expected, "Warning", 30, ERROR_FILE_NOT_FOUND);
+  expected.push_back("Error: Could not back up file: " + toUtf8(current) + " by moving to " + toUtf8(backup) + ".");
+  expected.push_back(missingLauncherRecord(current));
+  expected.push_back("Info: Installing new version of the launcher...");
+  expected.push_back("Info: Moved " + toUtf8(replacement) + " to " + toUtf8(current) + " successfully.");
+  EXPECT_EQ(recordedTexts(), expected);
+}
+
+// Folders where the executables belong are never moved: not aside under the
+// backup name (where it would stop every later back-up), and not into the
+// launcher's place as if it were the old version.
+struct FolderCase {
+  const char* name;
+  const wchar_t* folder;  // L"launcher" or L"backup"
+  bool hasNewFile;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderInTheWayTest : public UpdateProcedureTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderInTheWayTest, IsLeftInPlaceAndTheUpdateIsUnrecoverable) {
+  const FolderCase& c = GetParam();
+  const std::wstring folderPath = std::wstring(c.folder) == L"launcher" ? current : backup;
+  ASSERT_TRUE(DeleteFileW(current.c_str()));
+  if (!c.hasNewFile) {
+    ASSERT_TRUE(DeleteFileW(replacement.c_str()));
+  }
+  ASSERT_TRUE(CreateDirectoryW(folderPath.c_str(), nullptr));
+
+  int lastError = 0;
+  EXPECT_EQ(performUpdate(replacement, current, backup, &lastError, false, UpdateResult::COMPLETE_SUCCESS),
+            UpdateResult::COMPLETE_FAILURE);
+  EXPECT_NE(lastError, 0);
+  EXPECT_EQ(buildAt(folderPath), "<folder>");
+  EXPECT_EQ(buildAt(folderPath == current ? backup : current), "<missing>");
+  EXPECT_EQ(contentOf(replacement), c.hasNewFile ? "new build" : "<missing>");
+
+  // The install's attempts, and no rollback.
+  std::vector<std::string> expected = {missingLauncherRecord(current), "Info: Installing new version of the launcher..."};
+  addRetries(expected, "Error", 30, lastError);
+  expected.push_back("Error: Failed to install update: " + toUtf8(replacement) + ". Going to attempt a rollback.");
+  EXPECT_EQ(recordedTexts(), expected);
+  RemoveDirectoryW(folderPath.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoExecutable, FolderInTheWayTest,
+                         ::testing::Values(FolderCase{"AtTheLaunchersPath", L"launcher", true},
+                                           FolderCase{"AtTheBackupPath", L"backup", false}),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
 struct SimulationCase {
   UpdateResult expected;
   bool handsBackTheThreadError;

@@ -5,7 +5,12 @@
 #include "ProductConfig.h"
 #include "UpdateResult.h"
 #include "harness/test_programs.h"
+#include "harness/updater_run.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,28 @@ inline std::string messageTextC(int error) {
   return "The updater encountered a problem and was unable to roll back to the previous version.\nError code: " +
          std::to_string(error) + "\n\nPlease reinstall the launcher from: " + productConfig.reinstallUrl +
          "\n\nWe'll just open it for you...";
+}
+
+// The first record names the run: local time, then what is updated with what.
+inline void expectRunHeader(const RunOutcome& run, const std::wstring& current, const std::wstring& replacement) {
+  ASSERT_FALSE(run.records.empty()) << "no log";
+  const std::regex header(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d - going to update (.*) using (.*))");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(run.records[0].text, match, header)) << run.records[0].text;
+  EXPECT_EQ(run.records[0].level, "Info");
+  EXPECT_EQ(match[1], toUtf8(current));
+  EXPECT_EQ(match[2], toUtf8(replacement));
+}
+
+inline std::vector<std::string> slice(const std::vector<std::string>& all, size_t from, size_t count) {
+  if (from >= all.size()) return {};
+  return std::vector<std::string>(all.begin() + from, all.begin() + std::min(all.size(), from + count));
+}
+
+// The record of a real run that finds no executable at the launcher's path
+// (and so backs nothing up).
+inline std::string missingLauncherRecord(const std::wstring& currentFile) {
+  return "Info: The launcher's executable is missing: " + toUtf8(currentFile) + ". There is nothing to back up.";
 }
 
 // The retry records of a phase that made `attempts` attempts, each carrying

@@ -24,22 +24,6 @@ std::vector<std::string> utf8Words(const std::vector<std::wstring>& words) {
   return result;
 }
 
-// The first record names the run: local time, then what is updated with what.
-void expectRunHeader(const RunOutcome& run, const std::wstring& current, const std::wstring& replacement) {
-  ASSERT_FALSE(run.records.empty()) << "no log";
-  const std::regex header(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d - going to update (.*) using (.*))");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.records[0].text, match, header)) << run.records[0].text;
-  EXPECT_EQ(run.records[0].level, "Info");
-  EXPECT_EQ(match[1], toUtf8(current));
-  EXPECT_EQ(match[2], toUtf8(replacement));
-}
-
-std::vector<std::string> slice(const std::vector<std::string>& all, size_t from, size_t count) {
-  if (from >= all.size()) return {};
-  return std::vector<std::string>(all.begin() + from, all.begin() + std::min(all.size(), from + count));
-}
-
 class UpdateRunTest : public UpdaterRunTest {};
 
 // --- Simulation: every result on demand, without touching a file ----------

@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <regex>
 #include <sstream>
 
@@ -89,6 +91,8 @@ void UpdaterRunTest::SetUp() {
 
 void UpdaterRunTest::TearDown() {
   helpers_.clear();  // ends any helper still running, so its files can go
+  for (void* event : events_) CloseHandle(event);
+  events_.clear();
   SetEnvironmentVariableW(L"TIDEWELL_LAUNCHER_RECORD", nullptr);
   SetEnvironmentVariableW(L"TIDEWELL_LINK_RECORD", nullptr);
   TempFolderTest::TearDown();
@@ -101,6 +105,15 @@ std::vector<std::wstring> UpdaterRunTest::updateWords(const std::vector<std::wst
 }
 
 RunOutcome UpdaterRunTest::runUpdater(const std::vector<std::wstring>& words, const std::wstring& log) {
+  return runUpdaterUntil(words, log, {});
+}
+
+RunOutcome UpdaterRunTest::runUpdaterCutOff(const std::vector<std::wstring>& words, const std::string& cutOffText) {
+  return runUpdaterUntil(words, {}, cutOffText);
+}
+
+RunOutcome UpdaterRunTest::runUpdaterUntil(const std::vector<std::wstring>& words, const std::wstring& log,
+                                           const std::string& cutOffText) {
   RunOutcome outcome;
   const std::wstring stopName = uniqueObjectName(L"tidewell-watcher-stop");
   HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, stopName.c_str());
@@ -111,6 +124,18 @@ RunOutcome UpdaterRunTest::runUpdater(const std::vector<std::wstring>& words, co
   EXPECT_TRUE(watcher.started()) << "cannot start the message-box watcher";
 
   ChildProcess updater(updaterExe(), words);
+  if (updater.started() && !cutOffText.empty()) {
+    // Polled often enough to land within the second's pause that follows
+    // most records.
+    const ULONGLONG giveUp = GetTickCount64() + 400000;
+    while (readSharedFile(logFile()).find(cutOffText) == std::string::npos) {
+      if (updater.waitForExit(10) || GetTickCount64() > giveUp) {
+        ADD_FAILURE() << "the updater never wrote \"" << cutOffText << "\"";
+        break;
+      }
+    }
+    updater.terminate();
+  }
   if (!updater.started()) {
     ADD_FAILURE() << "cannot start the updater: " << GetLastError();
   } else if (!updater.waitForExit(400000)) {
@@ -158,16 +183,24 @@ RunOutcome UpdaterRunTest::runUpdater(const std::vector<std::wstring>& words, co
 void UpdaterRunTest::startFileHolder(std::vector<std::wstring> steps) {
   const std::wstring ready = uniqueObjectName(L"tidewell-holder-ready");
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, ready.c_str());
-  auto firstWait = std::find(steps.begin(), steps.end(), L"wait-log");
-  // Only step names stand at even places; a wait-log text is never searched.
-  while (firstWait != steps.end() && (firstWait - steps.begin()) % 2 != 0)
-    firstWait = std::find(firstWait + 1, steps.end(), L"wait-log");
-  steps.insert(firstWait, {L"signal", ready});
+  // Only step names stand at even places; a step's argument is never taken
+  // for one.
+  size_t firstWait = 0;
+  while (firstWait < steps.size() && steps[firstWait] != L"wait-log" && steps[firstWait] != L"wait-event")
+    firstWait += 2;
+  steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(std::min(firstWait, steps.size())), {L"signal", ready});
   steps.insert(steps.begin(), {L"--log", logFile()});
   helpers_.emplace_back(testProgram(L"file_holder"), steps);
   ASSERT_TRUE(helpers_.back().started()) << "cannot start the file holder";
   EXPECT_EQ(WaitForSingleObject(event, 30000), WAIT_OBJECT_0) << "the file holder did not get ready";
   CloseHandle(event);
+}
+
+void UpdaterRunTest::setEvent(const std::wstring& name) {
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  ASSERT_NE(event, nullptr) << "cannot make the event " << toUtf8(name);
+  events_.push_back(event);
+  SetEvent(event);
 }
 
 void UpdaterRunTest::startRunningLauncher(unsigned holdMilliseconds) {

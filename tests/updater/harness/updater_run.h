@@ -80,11 +80,20 @@ class UpdaterRunTest : public TempFolderTest {
   // and for what it started, and reads everything back. The log is read from
   // logFile unless another file is named.
   RunOutcome runUpdater(const std::vector<std::wstring>& words, const std::wstring& log = {});
+  // The same run, cut off: the updater is terminated (as a crash or a user
+  // ending it would) as soon as cutOffText appears in the log file. Its exit
+  // code is then the terminating one; what it did until then is read back.
+  RunOutcome runUpdaterCutOff(const std::vector<std::wstring>& words, const std::string& cutOffText);
 
   // Starts the file holder with the steps, its "wait-log" steps reading the
-  // log file. Returns once the steps before the first "wait-log" have run
-  // (so a "hold" at the front is in force when the updater starts).
+  // log file. Returns once the steps before the first "wait-log" or
+  // "wait-event" have run (so a "hold" at the front is in force when the
+  // updater starts).
   void startFileHolder(std::vector<std::wstring> steps);
+  // Sets the named event (as for a file holder's "wait-event" step) and keeps
+  // it alive until the test ends, so a helper that opens it late still finds
+  // it set.
+  void setEvent(const std::wstring& name);
   // Starts the stand-in launcher from currentFile holding the launcher's
   // mutex for the time; returns once it holds it.
   void startRunningLauncher(unsigned holdMilliseconds);
@@ -94,7 +103,11 @@ class UpdaterRunTest : public TempFolderTest {
   static std::wstring roamingAppDataFolder();
 
  private:
+  RunOutcome runUpdaterUntil(const std::vector<std::wstring>& words, const std::wstring& log,
+                             const std::string& cutOffText);
+
   std::vector<ChildProcess> helpers_;
+  std::vector<void*> events_;
   static std::wstring savedLinkHandler_;
   static bool linkHandlerSaved_;
 };

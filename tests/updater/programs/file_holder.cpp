@@ -11,6 +11,9 @@
 //   wait-log TEXT   wait until TEXT appears in the log file (--log) after
 //                   the place where the previous wait-log found its text, so
 //                   that "attempt 2" can mean the one after a given record
+//   wait-event NAME wait until the named event NAME is set (by a test, at a
+//                   point that the log cannot show, such as after the updater
+//                   was ended)
 //   sleep MS
 //   signal NAME     set the named event NAME (a test waits on it)
 //
@@ -90,6 +93,17 @@ int wmain(int argc, wchar_t* argv[]) {
         Sleep(10);
       }
       if (status == 0) searchFrom = found + text.size();
+    } else if (step == L"wait-event") {
+      HANDLE event = CreateEventW(nullptr, TRUE, FALSE, argument.c_str());
+      if (event == nullptr) {
+        status = fail(step, argument);
+      } else {
+        if (WaitForSingleObject(event, 10 * 60 * 1000) != WAIT_OBJECT_0) {
+          std::wcerr << L"file_holder: gave up waiting for " << argument << std::endl;
+          status = 2;
+        }
+        CloseHandle(event);
+      }
     } else if (step == L"sleep") {
       Sleep(std::wcstoul(argument.c_str(), nullptr, 10));
     } else if (step == L"signal") {
