@@ -190,6 +190,11 @@ TEST(ToLower, LowersSwitchesWhateverLocaleTheEnvironmentNames) {
   };
   for (const auto& environment : environments) {
     SCOPED_TRACE(std::string(environment.variable) + "=" + environment.value);
+    // The row's variable alone names the locale, whatever the caller set: an
+    // LC_ALL from outside (the Wine harness sets one) would hide every LANG row.
+    const ScopedEnvironmentVariable noLcAll("LC_ALL", nullptr);
+    const ScopedEnvironmentVariable noLcCtype("LC_CTYPE", nullptr);
+    const ScopedEnvironmentVariable noLang("LANG", nullptr);
     const ScopedEnvironmentVariable variable(environment.variable, environment.value);
     const auto localeBefore = libraryLocaleName();
 

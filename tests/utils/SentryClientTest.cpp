@@ -313,6 +313,13 @@ struct ReplyCase {
   std::int64_t expectedBackoffSeconds;   // -1: back-off untouched
 };
 
+// The row's status and headers; without it GoogleTest prints the row's bytes,
+// pointers included, which change from run to run.
+void PrintTo(const ReplyCase& c, std::ostream* out) {
+  *out << c.status;
+  for (const auto& [name, value] : c.headers) *out << ' ' << name << '=' << value;
+}
+
 class ReplyHandling : public ClientTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 const std::string replyContext = "Deserializing account response";
