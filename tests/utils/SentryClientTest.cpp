@@ -439,8 +439,11 @@ TEST_F(ClientTest, RemovingTheClientFinishesEveryQueuedRequestFirst) {
   // Every handler has run before remove() returned: the taken request was
   // answered, the queued ones finished as abandoned.
   EXPECT_EQ(manager.queuedCount(), 0u);
-  EXPECT_EQ(worker->completed().size(), 1u);
   EXPECT_EQ(log.linesFrom("SentryAPI.cpp").size(), 3u);  // three "-100 " lines
+  // The scripted worker notes a request as completed only after handing it
+  // back to the manager, so its own record may trail remove() a little.
+  EXPECT_TRUE(worker->waitUntilCompleted(1));
+  EXPECT_EQ(worker->completed().size(), 1u);
   EXPECT_EQ(SentryClient::instance(), nullptr);
 }
 
