@@ -210,21 +210,23 @@ void SentryClient::sendEvent(const LogLevel& level, const std::string& text) {
   request->headers["X-Sentry-Auth"] = makeAuthHeader(publicKey, userAgent);
   request->setHandler(std::make_shared<SentryHandler>(&backoffUntilMs));
 
-  const std::string scrubbed = scrubText(text);
   // Taken from the record's own text, where the file name and line stand at
   // known places, and scrubbed afterwards like everything else that leaves.
   const std::string rawCulprit = culpritOf(text);
   const std::string culprit = scrubText(rawCulprit);
 
-  std::string message = scrubbed.empty() ? culprit : scrubbed;
-  if (const std::size_t bracket = text.find(']'); bracket != std::string::npos) {
-    // The record's message begins after "] "; a text ending at its prefix has
-    // none. The joined message is put together from the unscrubbed pieces and
-    // scrubbed as the whole that is posted: scrubbing the pieces on their own
-    // would miss an entry that spans the join ("(7) moving" in
-    // "Copy.cpp(7)" + " " + "moving on").
-    const std::size_t restStart = bracket + 2;
-    if (restStart < text.size()) message = scrubText(rawCulprit + " " + text.substr(restStart));
+  // The record's message begins after "] "; a text ending at its prefix has
+  // none. The posted message is put together from the unscrubbed pieces and
+  // scrubbed as the whole that is posted: scrubbing the pieces on their own
+  // would miss an entry that spans the join ("(7) moving" in "Copy.cpp(7)" +
+  // " " + "moving on").
+  std::string message;
+  const std::size_t bracket = text.find(']');
+  if (bracket != std::string::npos && bracket + 2 < text.size()) {
+    message = scrubText(rawCulprit + " " + text.substr(bracket + 2));
+  } else {
+    message = scrubText(text);
+    if (message.empty()) message = culprit;
   }
 
   {
