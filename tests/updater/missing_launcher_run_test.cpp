@@ -41,15 +41,8 @@ TEST_F(MissingLauncherRunTest, RunAfterOneCutOffAfterTheBackupInstallsAndRemoves
   ASSERT_EQ(buildAt(newFile()), "new build");
 
   RunOutcome run = runUpdater(updateWords({L"two words"}));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(buildAt(currentFile()), "new build");
-  EXPECT_EQ(buildAt(newFile()), "<missing>");
-  EXPECT_EQ(buildAt(backupFile()), "<missing>");
-  EXPECT_TRUE(run.messageBoxes.empty());
-  EXPECT_TRUE(run.linksOpened.empty());
-  ASSERT_EQ(run.launcherStarts.size(), 1u);
-  EXPECT_EQ(run.launcherStarts[0].build, "new build");
-  EXPECT_EQ(run.launcherStarts[0].arguments, (std::vector<std::string>{"--workdir", toUtf8(workDir()), "two words"}));
+  expectNewBuildInstalledAndStarted(run, currentFile(), newFile(), backupFile(),
+                                    {"--workdir", toUtf8(workDir()), "two words"});
 
   expectRunHeader(run, currentFile(), newFile());
   const std::string n = toUtf8(newFile()), c = toUtf8(currentFile()), b = toUtf8(backupFile());
@@ -97,15 +90,8 @@ TEST_F(MissingLauncherRunTest, RunAfterOneCutOffAfterTheBackupRollsBackAFailedIn
 TEST_F(MissingLauncherRunTest, GoneLauncherIsInstalledAndStarted) {
   ASSERT_TRUE(DeleteFileW(currentFile().c_str()));
   RunOutcome run = runUpdater(updateWords({L"two words"}));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(buildAt(currentFile()), "new build");
-  EXPECT_EQ(buildAt(newFile()), "<missing>");
-  EXPECT_EQ(buildAt(backupFile()), "<missing>");
-  EXPECT_TRUE(run.messageBoxes.empty());
-  EXPECT_TRUE(run.linksOpened.empty());
-  ASSERT_EQ(run.launcherStarts.size(), 1u);
-  EXPECT_EQ(run.launcherStarts[0].build, "new build");
-  EXPECT_EQ(run.launcherStarts[0].arguments, (std::vector<std::string>{"--workdir", toUtf8(workDir()), "two words"}));
+  expectNewBuildInstalledAndStarted(run, currentFile(), newFile(), backupFile(),
+                                    {"--workdir", toUtf8(workDir()), "two words"});
 
   // No backup, so no clean-up either.
   std::vector<std::string> texts = run.texts(true);

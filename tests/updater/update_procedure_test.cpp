@@ -197,7 +197,7 @@ TEST_F(UpdateProcedureTest, ExecutableGoneDuringTheBackUpIsInstalledAllTheSame) 
 // launcher's place as if it were the old version.
 struct FolderCase {
   const char* name;
-  const wchar_t* folder;  // L"launcher" or L"backup"
+  bool atLauncher;  // the folder stands at the launcher's path, else under the backup name
   bool hasNewFile;
 };
 
@@ -207,7 +207,7 @@ class FolderInTheWayTest : public UpdateProcedureTest, public ::testing::WithPar
 
 TEST_P(FolderInTheWayTest, IsLeftInPlaceAndTheUpdateIsUnrecoverable) {
   const FolderCase& c = GetParam();
-  const std::wstring folderPath = std::wstring(c.folder) == L"launcher" ? current : backup;
+  const std::wstring& folderPath = c.atLauncher ? current : backup;
   ASSERT_TRUE(DeleteFileW(current.c_str()));
   if (!c.hasNewFile) {
     ASSERT_TRUE(DeleteFileW(replacement.c_str()));
@@ -219,7 +219,7 @@ TEST_P(FolderInTheWayTest, IsLeftInPlaceAndTheUpdateIsUnrecoverable) {
             UpdateResult::COMPLETE_FAILURE);
   EXPECT_NE(lastError, 0);
   EXPECT_EQ(buildAt(folderPath), "<folder>");
-  EXPECT_EQ(buildAt(folderPath == current ? backup : current), "<missing>");
+  EXPECT_EQ(buildAt(c.atLauncher ? backup : current), "<missing>");
   EXPECT_EQ(contentOf(replacement), c.hasNewFile ? "new build" : "<missing>");
 
   // The install's attempts, and no rollback.
@@ -231,8 +231,8 @@ TEST_P(FolderInTheWayTest, IsLeftInPlaceAndTheUpdateIsUnrecoverable) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NoExecutable, FolderInTheWayTest,
-                         ::testing::Values(FolderCase{"AtTheLaunchersPath", L"launcher", true},
-                                           FolderCase{"AtTheBackupPath", L"backup", false}),
+                         ::testing::Values(FolderCase{"AtTheLaunchersPath", true, true},
+                                           FolderCase{"AtTheBackupPath", false, false}),
                          [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 struct SimulationCase {

@@ -54,6 +54,23 @@ inline void expectRunHeader(const RunOutcome& run, const std::wstring& current, 
   EXPECT_EQ(match[2], toUtf8(replacement));
 }
 
+// A run that put the new build in place and started it with exactly `words`:
+// nothing left under the new file's name or the backup name, no message box,
+// no link opened.
+inline void expectNewBuildInstalledAndStarted(const RunOutcome& run, const std::wstring& current,
+                                              const std::wstring& replacement, const std::wstring& backup,
+                                              const std::vector<std::string>& words) {
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(buildAt(current), "new build");
+  EXPECT_EQ(buildAt(replacement), "<missing>");
+  EXPECT_EQ(buildAt(backup), "<missing>");
+  EXPECT_TRUE(run.messageBoxes.empty());
+  EXPECT_TRUE(run.linksOpened.empty());
+  ASSERT_EQ(run.launcherStarts.size(), 1u);
+  EXPECT_EQ(run.launcherStarts[0].build, "new build");
+  EXPECT_EQ(run.launcherStarts[0].arguments, words) << run.launcherStarts[0].commandLine;
+}
+
 inline std::vector<std::string> slice(const std::vector<std::string>& all, size_t from, size_t count) {
   if (from >= all.size()) return {};
   return std::vector<std::string>(all.begin() + from, all.begin() + std::min(all.size(), from + count));

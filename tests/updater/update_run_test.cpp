@@ -239,18 +239,9 @@ TEST_F(UpdateRunTest, SuccessRestartsTheNewBuildWithTheWordsExactly) {
                                          L"say \"hi\" --simulate_COMPLETE_FAILURE", L"B\u00fccher \u2713"};
   RunOutcome run = runUpdater(updateWords(odd));
 
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(buildAt(currentFile()), "new build");
-  EXPECT_EQ(buildAt(newFile()), "<missing>");
-  EXPECT_EQ(buildAt(backupFile()), "<missing>");
-  EXPECT_TRUE(run.messageBoxes.empty());
-  EXPECT_TRUE(run.linksOpened.empty());
-
   std::vector<std::string> handedOn = utf8Words({L"--workdir", workDir()});
   for (const std::string& word : utf8Words(odd)) handedOn.push_back(word);
-  ASSERT_EQ(run.launcherStarts.size(), 1u);
-  EXPECT_EQ(run.launcherStarts[0].build, "new build");
-  EXPECT_EQ(run.launcherStarts[0].arguments, handedOn) << run.launcherStarts[0].commandLine;
+  ASSERT_NO_FATAL_FAILURE(expectNewBuildInstalledAndStarted(run, currentFile(), newFile(), backupFile(), handedOn));
   EXPECT_EQ(run.launcherStarts[0].runtimeArguments, handedOn) << run.launcherStarts[0].commandLine;
 
   // The whole log, line by line.

@@ -143,6 +143,17 @@ std::string readSharedFile(const std::wstring& file) {
   return text;
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 std::vector<Json::Value> readJsonLines(const std::wstring& file) {
   std::vector<Json::Value> values;
   std::istringstream lines(readSharedFile(file));

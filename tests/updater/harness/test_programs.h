@@ -47,6 +47,8 @@ Json::Value readJsonFile(const std::wstring& file);
 
 // The whole file, shared with a writer that still has it open; "" when missing.
 std::string readSharedFile(const std::wstring& file);
+// The text's lines, each without its line end (LF or CR LF).
+std::vector<std::string> linesOf(const std::string& text);
 
 // Waits until no process runs from the image (compared without regard to
 // case); false when one still runs after the time-out.

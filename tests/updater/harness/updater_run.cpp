@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <regex>
-#include <sstream>
 
 namespace tidewell::test {
 
@@ -165,10 +164,7 @@ RunOutcome UpdaterRunTest::runUpdaterUntil(const std::vector<std::wstring>& word
   for (const Json::Value& link : readJsonLines(inFolder(L"links-opened.jsonl")))
     outcome.linksOpened.push_back(toStrings(link["arguments"]));
 
-  std::istringstream lines(readSharedFile(log.empty() ? logFile() : log));
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : linesOf(readSharedFile(log.empty() ? logFile() : log))) {
     outcome.logLines.push_back(line);
     LogRecord record;
     if (parseLogLine(line, record)) {

@@ -27,17 +27,6 @@ using namespace tidewell::test;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string buildDescription(const std::wstring& file) {
   const std::string build = buildAt(file);
   if (build == "<missing>") return "nothing";
