@@ -54,6 +54,10 @@ FoundAtPath findAtPath(const std::wstring& path) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FoundAtPath::nothing : FoundAtPath::unknown;
 }
 
+// Whether a query's answer shows for certain that no executable stands at
+// the path. A failed query (unknown) does not.
+bool showsNoExecutable(FoundAtPath found) { return found == FoundAtPath::nothing || found == FoundAtPath::folder; }
+
 }  // namespace
 
 std::chrono::steady_clock::time_point retryDeadline(std::chrono::steady_clock::time_point now) {
@@ -81,7 +85,7 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
   // aside under the backup name, where it would stop every later back-up.
   // Simulations touch no file, so they never look.
   const FoundAtPath atLauncher = simulate ? FoundAtPath::file : findAtPath(currentFile);
-  bool launcherMissing = atLauncher == FoundAtPath::nothing || atLauncher == FoundAtPath::folder;
+  bool launcherMissing = showsNoExecutable(atLauncher);
 
   if (!launcherMissing) {
     UPDATER_LOG(LogLevel::Info) << "Backing up previous version of the launcher...";
@@ -92,10 +96,13 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
       UPDATER_LOG(LogLevel::Error) << "Could not back up file: " << currentPath << " by moving to " << backupPath
                                    << ".";
       // BACKUP_FAILED promises that the previous executable still stands at
-      // the launcher's path, and the user is told it will start again. When
-      // it cannot be seen there (it went away during the attempts), the run
-      // goes on as one that found it missing.
-      if (simulate || findAtPath(currentFile) == FoundAtPath::file) return UpdateResult::BACKUP_FAILED;
+      // the launcher's path, and the user is told it will start again. Only
+      // when the path now shows nothing, or a folder (the executable went
+      // away during the attempts), does the run go on as one that found it
+      // missing. A query that fails otherwise says nothing about the path:
+      // the executable may well stand there, and installing over it without
+      // a backup could cost the user a working launcher.
+      if (simulate || !showsNoExecutable(findAtPath(currentFile))) return UpdateResult::BACKUP_FAILED;
       launcherMissing = true;
     } else {
       *lastError = 0;
@@ -138,7 +145,7 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
   UPDATER_LOG(LogLevel::Error) << "Failed to install update: " << newPath << ". Going to attempt a rollback.";
   // Nothing to put back: a folder under the backup name would be moved into
   // the launcher's place and reported as the old version.
-  if (atBackup == FoundAtPath::nothing || atBackup == FoundAtPath::folder) return UpdateResult::COMPLETE_FAILURE;
+  if (showsNoExecutable(atBackup)) return UpdateResult::COMPLETE_FAILURE;
 
   UPDATER_LOG(LogLevel::Info) << "Restoring the old version of the launcher...";
   const bool restored = runPhase(

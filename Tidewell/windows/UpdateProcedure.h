@@ -10,7 +10,10 @@
 // up and installs all the same. A backup left by an earlier run is then
 // deleted after the install or moved back after a failed one; with no backup
 // a failed install is COMPLETE_FAILURE at once, without rollback attempts.
-// So BACKUP_FAILED and ROLLED_BACK always leave an executable in place.
+// So BACKUP_FAILED and ROLLED_BACK always leave an executable in place. A
+// query of a path that fails for any reason but "not found" (a name Windows
+// refuses, a denied access) proves nothing, so the executable counts as
+// there: such a run backs up, and when that fails it ends in BACKUP_FAILED.
 //
 // Errors: none are thrown of its own (the logging and memory exhaustion may
 // throw). The outcome is the result, plus *lastError: the Win32 error of the

@@ -2,7 +2,8 @@
 // after one that was cut off between the back-up and the install (the old
 // build under the backup name), and a launcher that is simply gone. Such a
 // run installs without a back-up, and never tells the user that the old
-// version will start when there is none.
+// version will start when there is none. A path that cannot be queried is
+// not taken for a missing launcher.
 
 #include "filesystem/windows_prelude.h"
 
@@ -121,6 +122,33 @@ TEST_F(MissingLauncherRunTest, GoneLauncherWithoutANewBuildIsUnrecoverable) {
   addRetries(expected, "Error", 30, ERROR_FILE_NOT_FOUND);
   expected.push_back("Error: Failed to install update: " + toUtf8(newFile()) + ". Going to attempt a rollback.");
   expected.push_back("Error: Update failed completely and the launcher is unrecoverable!");
+  std::vector<std::string> texts = run.texts(true);
+  EXPECT_EQ(slice(texts, 1, texts.size()), expected);
+}
+
+TEST_F(MissingLauncherRunTest, LauncherPathThatCannotBeQueriedIsNoMissingLauncher) {
+  // Windows refuses '*' in a name: the query of the path and every move of
+  // it fail with ERROR_INVALID_NAME, which says nothing about whether a
+  // launcher stands there. The run ends as any failed back-up does, without
+  // an install over what may be a working launcher.
+  const std::wstring refused = inFolder(L"Quarvel Games\\Quarvel*Launcher.exe");
+  const std::wstring refusedBackup = refused + L".backup";
+  RunOutcome run = runUpdater({refused, newFile(), L"--workdir", workDir()});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(buildAt(newFile()), "new build");
+  EXPECT_EQ(buildAt(currentFile()), "old build");
+  EXPECT_EQ(buildAt(backupFile()), "<missing>");
+  ASSERT_EQ(run.messageBoxes.size(), 1u);
+  EXPECT_EQ(run.messageBoxes[0].text, messageTextA(refused, refusedBackup, ERROR_INVALID_NAME));
+  EXPECT_TRUE(run.linksOpened.empty());
+  EXPECT_TRUE(run.launcherStarts.empty()) << "nothing can start under a refused name";
+
+  std::vector<std::string> expected = {"Info: Launcher is definitely closed."};
+  for (const std::string& record :
+       procedureRecords(UpdateResult::BACKUP_FAILED, newFile(), refused, refusedBackup, ERROR_INVALID_NAME))
+    expected.push_back(record);
+  expected.push_back("Error: Update failed!");
   std::vector<std::string> texts = run.texts(true);
   EXPECT_EQ(slice(texts, 1, texts.size()), expected);
 }
