@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace tidewell::test;
@@ -31,20 +32,89 @@ std::vector<std::string> logLines(const std::vector<std::string>& records,
   return lines;
 }
 
+std::vector<std::string> concatenated(std::vector<std::string> first, const std::vector<std::string>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
 TEST(RunSummaryTest, NamesTheResultOfEveryPathThroughTheUpdate) {
-  for (UpdateResult result : {UpdateResult::COMPLETE_SUCCESS, UpdateResult::LEFTOVER_BACKUP,
-                              UpdateResult::BACKUP_FAILED, UpdateResult::ROLLED_BACK, UpdateResult::COMPLETE_FAILURE}) {
-    SCOPED_TRACE(resultName(result));
+  struct Case {
+    const char* path;
+    std::vector<std::string> procedure;  // the procedure's records
+    UpdateResult result;
+    bool foundNoLauncher;
+  };
+  auto withLauncher = [](UpdateResult result) {
+    return procedureRecords(result, replacement, current, backup, 32);
+  };
+  auto withoutLauncher = [](UpdateResult result, bool earlierBackup) {
+    return recordsWithoutLauncher(result, replacement, current, backup, 2, earlierBackup);
+  };
+  const Case cases[] = {
+      {"replaced", withLauncher(UpdateResult::COMPLETE_SUCCESS), UpdateResult::COMPLETE_SUCCESS, false},
+      {"backup left over", withLauncher(UpdateResult::LEFTOVER_BACKUP), UpdateResult::LEFTOVER_BACKUP, false},
+      {"back-up failed", withLauncher(UpdateResult::BACKUP_FAILED), UpdateResult::BACKUP_FAILED, false},
+      {"rolled back", withLauncher(UpdateResult::ROLLED_BACK), UpdateResult::ROLLED_BACK, false},
+      {"rollback failed", withLauncher(UpdateResult::COMPLETE_FAILURE), UpdateResult::COMPLETE_FAILURE, false},
+      {"no launcher, installed", withoutLauncher(UpdateResult::COMPLETE_SUCCESS, false),
+       UpdateResult::COMPLETE_SUCCESS, true},
+      {"no launcher, earlier backup removed", withoutLauncher(UpdateResult::COMPLETE_SUCCESS, true),
+       UpdateResult::COMPLETE_SUCCESS, true},
+      {"no launcher, earlier backup left over", withoutLauncher(UpdateResult::LEFTOVER_BACKUP, true),
+       UpdateResult::LEFTOVER_BACKUP, true},
+      {"no launcher, install failed, nothing to put back", withoutLauncher(UpdateResult::COMPLETE_FAILURE, false),
+       UpdateResult::COMPLETE_FAILURE, true},
+      {"no launcher, earlier backup put back", withoutLauncher(UpdateResult::ROLLED_BACK, true),
+       UpdateResult::ROLLED_BACK, true},
+      {"no launcher, earlier backup not put back", withoutLauncher(UpdateResult::COMPLETE_FAILURE, true),
+       UpdateResult::COMPLETE_FAILURE, true},
+      {"launcher gone during the back-up, installed",
+       concatenated(withLauncher(UpdateResult::BACKUP_FAILED), withoutLauncher(UpdateResult::COMPLETE_SUCCESS, false)),
+       UpdateResult::COMPLETE_SUCCESS, true},
+      {"launcher gone during the back-up, install failed",
+       concatenated(withLauncher(UpdateResult::BACKUP_FAILED), withoutLauncher(UpdateResult::COMPLETE_FAILURE, false)),
+       UpdateResult::COMPLETE_FAILURE, true},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.path);
+    const bool worked = row.result == UpdateResult::COMPLETE_SUCCESS || row.result == UpdateResult::LEFTOVER_BACKUP;
     std::vector<std::string> records = {"Info: 21-12-2026 13:00:01 - going to update " + toUtf8(current) + " using " +
                                         toUtf8(replacement)};
-    const std::vector<std::string> procedure = procedureRecords(result, replacement, current, backup, 32);
-    records.insert(records.end(), procedure.begin(), procedure.end());
-    records.push_back(result == UpdateResult::COMPLETE_SUCCESS || result == UpdateResult::LEFTOVER_BACKUP
-                          ? "Info: Update succeeded!"
+    records.insert(records.end(), row.procedure.begin(), row.procedure.end());
+    records.push_back(worked ? "Info: Update succeeded!"
+                      : row.result == UpdateResult::COMPLETE_FAILURE
+                          ? "Error: Update failed completely and the launcher is unrecoverable!"
                           : "Error: Update failed!");
-    const std::optional<UpdateResult> found = resultInLog(logLines(records));
+    const std::optional<LoggedUpdate> found = resultInLog(logLines(records));
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(resultName(*found), std::string(resultName(result)));
+    EXPECT_EQ(resultName(found->result), std::string(resultName(row.result)));
+    EXPECT_EQ(found->foundNoLauncher, row.foundNoLauncher);
+    const std::string description = describeResult(*found);
+    EXPECT_EQ(description.rfind(worked ? "the update worked: " : "the update failed: ", 0), 0u) << description;
+  }
+}
+
+// The records of a run cut off as the given record was written.
+std::vector<std::string> cutOffAt(const std::vector<std::string>& records, const std::string& lastRecord) {
+  const auto last = std::find(records.begin(), records.end(), lastRecord);
+  EXPECT_NE(last, records.end()) << lastRecord;
+  return std::vector<std::string>(records.begin(), last == records.end() ? last : last + 1);
+}
+
+TEST(RunSummaryTest, NamesNoResultForARunCutOffInThePhaseAfterAClosingRecord) {
+  const std::vector<std::string> goneDuringTheBackUp =
+      concatenated(procedureRecords(UpdateResult::BACKUP_FAILED, replacement, current, backup, 2),
+                   recordsWithoutLauncher(UpdateResult::COMPLETE_SUCCESS, replacement, current, backup, 2, false));
+  const std::vector<std::string> cutOffs[] = {
+      cutOffAt(goneDuringTheBackUp, "Info: Installing new version of the launcher..."),
+      cutOffAt(procedureRecords(UpdateResult::COMPLETE_SUCCESS, replacement, current, backup, 32),
+               "Info: Removing backup file " + toUtf8(backup)),
+      cutOffAt(procedureRecords(UpdateResult::ROLLED_BACK, replacement, current, backup, 32),
+               "Info: Restoring the old version of the launcher..."),
+  };
+  for (const std::vector<std::string>& records : cutOffs) {
+    SCOPED_TRACE(records.back());
+    EXPECT_FALSE(resultInLog(logLines(records)).has_value());
   }
 }
 

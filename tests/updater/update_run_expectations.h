@@ -128,4 +128,27 @@ inline std::vector<std::string> procedureRecords(UpdateResult result, const std:
   return records;
 }
 
+// The records of one real call that found no executable at the launcher's
+// path (every failing phase failing with `error`): no back-up phase, and,
+// without a backup left by an earlier run, no clean-up after the install and
+// no rollback after a failed one. Not for BACKUP_FAILED; without an earlier
+// backup only COMPLETE_SUCCESS and COMPLETE_FAILURE can be.
+inline std::vector<std::string> recordsWithoutLauncher(UpdateResult result, const std::wstring& newFile,
+                                                       const std::wstring& currentFile,
+                                                       const std::wstring& backupFile, int error,
+                                                       bool earlierBackup) {
+  std::vector<std::string> records = procedureRecords(result, newFile, currentFile, backupFile, error);
+  // "Backing up ..." and "Previous version has been backed up as ..."
+  records.erase(records.begin(), records.begin() + 2);
+  records.insert(records.begin(), missingLauncherRecord(currentFile));
+  if (!earlierBackup) {
+    const auto phaseForTheBackup = std::find_if(records.begin(), records.end(), [](const std::string& record) {
+      return record.rfind("Info: Removing backup file ", 0) == 0 ||
+             record == "Info: Restoring the old version of the launcher...";
+    });
+    records.erase(phaseForTheBackup, records.end());
+  }
+  return records;
+}
+
 }  // namespace tidewell::test

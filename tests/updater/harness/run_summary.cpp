@@ -34,41 +34,67 @@ bool parseRetry(const std::string& line, Retry& retry) {
 
 }  // namespace
 
-std::optional<UpdateResult> resultInLog(const std::vector<std::string>& logLines) {
+std::optional<LoggedUpdate> resultInLog(const std::vector<std::string>& logLines) {
   std::optional<UpdateResult> result;
+  bool foundNoLauncher = false;
   for (const std::string& line : logLines) {
     LogRecord record;
     if (!parseLogLine(line, record)) continue;
     const std::string& text = record.text;
-    // Each closing record of the procedure, in the order the procedure can
-    // write them; a later one stands for the run.
-    if (startsWith(text, "Could not back up file: ")) {
+    // A phase that begins makes an earlier closing record no longer the
+    // run's end: a failed back-up may be followed by an install, a finished
+    // install by the removal of a backup, a failed one by a rollback.
+    if (text == "Backing up previous version of the launcher..." ||
+        text == "Installing new version of the launcher..." || startsWith(text, "Removing backup file ") ||
+        text == "Restoring the old version of the launcher...") {
+      result.reset();
+    } else if (startsWith(text, "The launcher's executable is missing: ")) {
+      foundNoLauncher = true;
+      result.reset();
+    } else if (startsWith(text, "Could not back up file: ")) {
       result = UpdateResult::BACKUP_FAILED;
+    } else if (startsWith(text, "Moved ") && endsWith(text, " successfully.")) {
+      // The install's end; with no backup to remove, the run's end too.
+      result = UpdateResult::COMPLETE_SUCCESS;
     } else if (startsWith(text, "Removed backup ") && endsWith(text, " successfully.")) {
       result = UpdateResult::COMPLETE_SUCCESS;
     } else if (startsWith(text, "Couldn't remove previous version backup: ")) {
       result = UpdateResult::LEFTOVER_BACKUP;
+    } else if (startsWith(text, "Failed to install update: ")) {
+      // With no backup to put back, the run ends here.
+      result = UpdateResult::COMPLETE_FAILURE;
     } else if (startsWith(text, "Restored ") && endsWith(text, " successfully.")) {
       result = UpdateResult::ROLLED_BACK;
     } else if (startsWith(text, "Could not restore file by moving: ")) {
       result = UpdateResult::COMPLETE_FAILURE;
     }
   }
-  return result;
+  if (!result) return std::nullopt;
+  return LoggedUpdate{*result, foundNoLauncher};
 }
 
-std::string describeResult(UpdateResult result) {
-  switch (result) {
+std::string describeResult(const LoggedUpdate& update) {
+  // Without an old build at the launcher's path, a backup can only have
+  // been one left by an earlier run.
+  const bool noLauncher = update.foundNoLauncher;
+  switch (update.result) {
     case UpdateResult::COMPLETE_SUCCESS:
-      return "the update worked: the new build is in place and the backup removed";
+      return noLauncher ? "the update worked: the new build is in place (no old build stood at the launcher's path)"
+                        : "the update worked: the new build is in place and the backup removed";
     case UpdateResult::LEFTOVER_BACKUP:
-      return "the update worked: the new build is in place, but the backup could not be removed";
+      return noLauncher ? "the update worked: the new build is in place (no old build stood at the launcher's path), "
+                          "but an earlier run's backup could not be removed"
+                        : "the update worked: the new build is in place, but the backup could not be removed";
     case UpdateResult::BACKUP_FAILED:
       return "the update failed: the old build could not be moved aside, nothing changed";
     case UpdateResult::ROLLED_BACK:
-      return "the update failed: the new build could not be moved in, the old one was put back";
+      return noLauncher ? "the update failed: the new build could not be moved in, the old one was put back from an "
+                          "earlier run's backup"
+                        : "the update failed: the new build could not be moved in, the old one was put back";
     case UpdateResult::COMPLETE_FAILURE:
-      return "the update failed: neither build could be put in place";
+      return noLauncher ? "the update failed: the new build could not be moved in and no old build could be put back "
+                          "(none stood at the launcher's path)"
+                        : "the update failed: neither build could be put in place";
   }
   return "an unknown result";
 }

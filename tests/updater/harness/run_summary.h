@@ -11,13 +11,22 @@
 
 namespace tidewell::test {
 
-// The result that the update procedure's closing record names; none when the
-// log holds no such record (no log, or a run that ended before the update).
-// Takes the log's lines as they stand, without CR LF.
-std::optional<UpdateResult> resultInLog(const std::vector<std::string>& logLines);
+// What the update procedure's records show of a run.
+struct LoggedUpdate {
+  UpdateResult result;
+  // The run found no executable at the launcher's path, at its start or
+  // after a failed back-up, and so installed without backing one up.
+  bool foundNoLauncher = false;
+};
 
-// The result in a few words, as a user would say it.
-std::string describeResult(UpdateResult result);
+// The update that the procedure's records show; none when the log holds no
+// closing record, or when a phase began after the last one and did not end
+// (no log, or a run that ended before the update or was cut off in it). Takes
+// the log's lines as they stand, without CR LF.
+std::optional<LoggedUpdate> resultInLog(const std::vector<std::string>& logLines);
+
+// The update's outcome in a few words, as a user would say it.
+std::string describeResult(const LoggedUpdate& update);
 
 // The log's lines with every run of three or more retry records of the same
 // step and the same error folded into its first line and one line saying how

@@ -66,7 +66,8 @@ int writeSummary(wchar_t* argv[]) {
   const bool linkRecorderEnded = waitUntilNoProcessRuns(testProgram(L"link_recorder"), 30000);
 
   const std::vector<std::string> logLines = linesOf(readSharedFile(log));
-  const std::optional<UpdateResult> result = resultInLog(logLines);
+  const std::optional<LoggedUpdate> update = resultInLog(logLines);
+  const bool unrecoverable = update && update->result == UpdateResult::COMPLETE_FAILURE;
   bool simulated = false;
   bool simulationMatched = false;
   for (const std::string& line : logLines) {
@@ -90,7 +91,7 @@ int writeSummary(wchar_t* argv[]) {
   for (const Json::Value& start : readJsonLines(records + L"launcher-starts.jsonl"))
     if (start["holdsMutexMs"].asUInt() == 0) restarts.push_back(start);
   if (restarts.empty()) {
-    if (result == UpdateResult::COMPLETE_FAILURE) {
+    if (unrecoverable) {
       out << "not started: an unrecoverable update opens the reinstall link instead\n";
     } else {
       out << (simulated ? "not started: a simulation only logs the start\n" : "not started\n");
@@ -133,22 +134,22 @@ int writeSummary(wchar_t* argv[]) {
   if (!linkRecorderEnded) out << "(the browser was still running after 30 s; its record may be missing)\n";
 
   std::string verdict;
-  if (!result) {
+  if (!update) {
     verdict = "the log names no result";
   } else {
-    verdict = describeResult(*result);
+    verdict = describeResult(*update);
     if (simulated) {
       verdict = std::string("a simulation, nothing was moved for real; it ended ") +
                 (simulationMatched ? "as asked: " : "NOT as asked: ") + verdict;
     }
     if (!restarts.empty()) {
       verdict += "; the launcher was started again (build " + restarts.back()["build"].asString() + ")";
-    } else if (*result != UpdateResult::COMPLETE_FAILURE) {
+    } else if (!unrecoverable) {
       verdict += simulated ? "; the launcher's start was only logged" : "; but the launcher was NOT started again";
     }
     if (!links.empty()) {
       verdict += "; the reinstall link opened";
-    } else if (*result == UpdateResult::COMPLETE_FAILURE) {
+    } else if (unrecoverable) {
       verdict += "; the reinstall link did not open";
     }
   }
