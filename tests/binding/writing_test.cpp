@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -180,12 +181,14 @@ std::vector<std::pair<Code<U>, std::string>> namedCodes() {
 template <typename U>
 class EnumUnderlyingTypeTest : public testing::Test {};
 
-using UnderlyingTypes =
+// Every integer type of the language, the ones whose width and signedness
+// differ between platforms included.
+using IntegerTypes =
     testing::Types<bool, char, signed char, unsigned char, short, unsigned short, int,
                    unsigned int, long, unsigned long, long long, unsigned long long, wchar_t,
                    char16_t, char32_t>;
 
-struct UnderlyingTypeName {
+struct IntegerTypeName {
   template <typename U>
   static std::string GetName(int) {
     if constexpr (std::is_same_v<U, bool>) return "bool";
@@ -207,7 +210,7 @@ struct UnderlyingTypeName {
   }
 };
 
-TYPED_TEST_SUITE(EnumUnderlyingTypeTest, UnderlyingTypes, UnderlyingTypeName);
+TYPED_TEST_SUITE(EnumUnderlyingTypeTest, IntegerTypes, IntegerTypeName);
 
 TYPED_TEST(EnumUnderlyingTypeTest, EveryValueIsWrittenAndReadUnderItsOwnName) {
   for (const auto& [value, name] : namedCodes<TypeParam>()) {
@@ -244,6 +247,152 @@ TEST(WritingTest, EnumerationsOverPlatformDependentTypesKeepTheirNames) {
   fromJson(copy, written, root);
   EXPECT_FALSE(root.hasErrors());
   EXPECT_EQ(compact(toJson(copy)), compact(written));
+}
+
+template <typename T>
+struct PlainHolder {
+  T value{};
+  std::set<T> values;
+  PlainHolder() {
+    registerFieldOnce<&PlainHolder::value>(this, "value");
+    registerFieldOnce<&PlainHolder::values>(this, "values");
+  }
+};
+
+template <typename T>
+std::string jsonText(T value) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return value ? "true" : "false";
+  } else if constexpr (std::is_signed_v<T>) {
+    return std::to_string(static_cast<long long>(value));
+  } else {
+    return std::to_string(static_cast<unsigned long long>(value));
+  }
+}
+
+// The limits, and for a type wider than 32 bits a value beyond them too.
+template <typename T>
+std::vector<T> valuesToKeep() {
+  using Limits = std::numeric_limits<T>;
+  std::vector<T> values{Limits::min(), Limits::max()};
+  if constexpr (Limits::digits > 32 && Limits::is_signed) {
+    values.push_back(static_cast<T>(-9000000000LL));
+  } else if constexpr (Limits::digits > 32) {
+    values.push_back(static_cast<T>(18000000000000000000ULL));
+  }
+  return values;
+}
+
+// max + 1 from max's digits, min - 1 from min's. None of the limits ends in
+// 9, so only the last digit changes.
+std::string oneFurtherFromZero(std::string digits) {
+  EXPECT_NE(digits.back(), '9') << digits;
+  ++digits.back();
+  return digits;
+}
+
+template <typename T>
+std::string belowMin() {
+  using Limits = std::numeric_limits<T>;
+  if constexpr (!Limits::is_signed) {
+    return "-1";
+  } else if constexpr (Limits::digits == 63) {
+    // jsoncpp parses an integer below Int64's range as a double, and min - 1
+    // rounds to min there: the first double below min stands in for it.
+    return "-9223372036854777856";
+  } else {
+    return oneFurtherFromZero(jsonText(Limits::min()));
+  }
+}
+
+struct RefusedValue {
+  std::string json;
+  std::string message;
+};
+
+template <typename T>
+std::vector<RefusedValue> refusedValues() {
+  using Limits = std::numeric_limits<T>;
+  if constexpr (std::is_same_v<T, bool>) {
+    return {{"1", "Expected boolean value"}, {"0", "Expected boolean value"}};
+  } else {
+    const std::string notANumber =
+        Limits::is_signed ? "Expected integer" : "Expected non-negative integer";
+    return {{oneFurtherFromZero(jsonText(Limits::max())), "Value out of range"},
+            {belowMin<T>(), "Value out of range"},
+            {R"("5")", notANumber}};
+  }
+}
+
+template <typename T>
+class PlainIntegerFieldTest : public testing::Test {};
+
+TYPED_TEST_SUITE(PlainIntegerFieldTest, IntegerTypes, IntegerTypeName);
+
+TYPED_TEST(PlainIntegerFieldTest, IsWrittenAsItsNumberAndReadBack) {
+  using Limits = std::numeric_limits<TypeParam>;
+  const std::vector<TypeParam> values = valuesToKeep<TypeParam>();
+  const std::set<TypeParam> valueSet(values.begin(), values.end());
+  std::string setText;
+  for (const TypeParam element : valueSet) {
+    setText += (setText.empty() ? "" : ",") + jsonText(element);
+  }
+  for (const TypeParam value : values) {
+    const std::string text = R"({"value":)" + jsonText(value) + R"(,"values":[)" + setText + "]}";
+    SCOPED_TRACE(text);
+    PlainHolder<TypeParam> holder;
+    holder.value = value;
+    holder.values = valueSet;
+    EXPECT_EQ(compact(toJson(holder)), text);
+
+    PlainHolder<TypeParam> read;
+    read.value = value == Limits::max() ? Limits::min() : Limits::max();
+    EXPECT_EQ(bindingtest::readText(read, text), ErrorList{});
+    EXPECT_EQ(read.value, value);
+    EXPECT_EQ(read.values, valueSet);
+  }
+}
+
+TYPED_TEST(PlainIntegerFieldTest, RefusedValueIsReportedAtItsPathAndLeavesTheFieldAlone) {
+  constexpr TypeParam kept = 1;
+  for (const RefusedValue& row : refusedValues<TypeParam>()) {
+    const std::string text = R"({"value":)" + row.json + "}";
+    SCOPED_TRACE(text);
+    PlainHolder<TypeParam> holder;
+    holder.value = kept;
+    EXPECT_EQ(bindingtest::readText(holder, text), (ErrorList{{"N.value", row.message}}));
+    EXPECT_EQ(holder.value, kept);
+  }
+}
+
+struct PlatformWidths {
+  long l = 0;
+  unsigned long ul = 0;
+  long long ll = 0;
+  unsigned long long ull = 0;
+  PlatformWidths() {
+    registerFieldOnce<&PlatformWidths::l>(this, "l");
+    registerFieldOnce<&PlatformWidths::ul>(this, "ul");
+    registerFieldOnce<&PlatformWidths::ll>(this, "ll");
+    registerFieldOnce<&PlatformWidths::ull>(this, "ull");
+  }
+};
+
+TEST(WritingTest, LongAndLongLongFieldsKeepTheirValues) {
+  PlatformWidths value;
+  value.l = -5;
+  value.ul = 4000000000ul;
+  value.ll = -9000000000ll;
+  value.ull = 18000000000000000000ull;
+  const std::string text = R"({"l":-5,"ll":-9000000000,"ul":4000000000,"ull":18000000000000000000})";
+  EXPECT_EQ(compact(toJson(value)), text);
+
+  PlatformWidths read;
+  EXPECT_EQ(bindingtest::readText(read, text), ErrorList{});
+  EXPECT_EQ(read.l, value.l);
+  EXPECT_EQ(read.ul, value.ul);
+  EXPECT_EQ(read.ll, value.ll);
+  EXPECT_EQ(read.ull, value.ull);
 }
 
 class EnumTraitsProbe final : public EnumTraits {

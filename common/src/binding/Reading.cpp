@@ -8,10 +8,12 @@
 #include <new>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "binding/ComponentType.h"
 #include "binding/KindTraits.h"
+#include "binding/OtherIntegers.h"
 
 namespace quarvel::binding {
 
@@ -108,6 +110,20 @@ void readIntegerAt(ReadSlot& slot, void* object, const std::string& notANumberMe
   readInteger(slot, *static_cast<Target*>(object), notANumberMessage);
 }
 
+// Reads with the twin's range and error texts, into a local of the twin: the
+// object itself is only ever accessed as an Integer.
+template <typename Integer>
+void readThroughTwin(ReadSlot& slot, void* object) {
+  using Twin = FixedWidthInteger<Integer>;
+  Twin value{};
+  const std::string& notANumberMessage = std::is_signed_v<Twin>
+                                             ? readError::expectedInteger
+                                             : readError::expectedNonNegativeInteger;
+  if (readInteger(slot, value, notANumberMessage)) {
+    *static_cast<Integer*>(object) = static_cast<Integer>(value);
+  }
+}
+
 void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
   const Json::Value& json = *slot.json;
   if (type == typeDescriptor<std::string>()) {
@@ -158,8 +174,12 @@ void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
     } else {
       slot.context->addError(readError::expectedDouble);
     }
+  } else {
+    detail::visitOtherInteger(type, [&](auto tag) {
+      readThroughTwin<typename decltype(tag)::type>(slot, object);
+    });
+    // Any other descriptor (a type never registered) reads nothing and reports nothing.
   }
-  // Any other descriptor (a type never registered) reads nothing and reports nothing.
 }
 
 void readField(FieldReadState& state, const std::string& fieldName, void* field,
@@ -319,6 +339,10 @@ bool withElementIfTagOf(const TypeDescriptor* type, UseElement& use) {
 // nothing, when the descriptor is no primitive tag.
 template <typename UseElement>
 bool withPrimitiveElement(const TypeDescriptor* type, UseElement&& use) {
+  const auto useOtherInteger = [&](auto tag) {
+    typename decltype(tag)::type element{};
+    use(static_cast<void*>(&element));
+  };
   return withElementIfTagOf<bool>(type, use) || withElementIfTagOf<char>(type, use) ||
          withElementIfTagOf<signed char>(type, use) ||
          withElementIfTagOf<unsigned char>(type, use) ||
@@ -328,6 +352,7 @@ bool withPrimitiveElement(const TypeDescriptor* type, UseElement&& use) {
          withElementIfTagOf<unsigned int>(type, use) ||
          withElementIfTagOf<std::uint64_t>(type, use) ||
          withElementIfTagOf<float>(type, use) || withElementIfTagOf<double>(type, use) ||
+         detail::visitOtherInteger(type, useOtherInteger) ||
          // Registered, so normally buildable; kept for a collection registered
          // on its own before its element type.
          withElementIfTagOf<std::int64_t>(type, use) ||

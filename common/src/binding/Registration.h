@@ -17,7 +17,13 @@
 // Supported types: std::string and std::int64_t (plain), the primitive scalars
 // (identity tags only, never registered), std::optional, std::vector,
 // std::map with std::string keys, std::set (a collection), enumerations that
-// specialise EnumBinding, and any other class type as a record.
+// specialise EnumBinding, and any other class type as a record. The primitive
+// scalars are bool, float, double and every integer type but std::int64_t.
+// bool is a JSON boolean and plain char has the range of signed char on every
+// platform; long, long long, wchar_t, char16_t and char32_t are read and
+// written as their fixed-width twin (FixedWidthInteger), so a long on Windows
+// has the range and the error texts of int. An integer type with no twin,
+// such as __int128, is refused at compile time.
 //
 // Thread safety: any function here may be called from any thread at any time.
 // Each type registers under its own mutex and each field under its own; a
@@ -32,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +53,7 @@
 
 #include "binding/ComponentType.h"
 #include "binding/KindTraits.h"
+#include "binding/OtherIntegers.h"
 #include "binding/TypeDescriptor.h"
 
 namespace quarvel::binding {
@@ -144,13 +152,18 @@ inline constexpr bool isIdentityOnlyPrimitive =
     std::is_same_v<T, unsigned char> || std::is_same_v<T, short> ||
     std::is_same_v<T, unsigned short> || std::is_same_v<T, int> ||
     std::is_same_v<T, unsigned int> || std::is_same_v<T, std::uint64_t> ||
-    std::is_same_v<T, float> || std::is_same_v<T, double>;
+    std::is_same_v<T, float> || std::is_same_v<T, double> || isOtherInteger<T>;
 
 // Binding<T>::define fills T's descriptor (under T's registration mutex);
 // Binding<T>::registerNested registers T and every type inside it, innermost
 // first. The primary template covers records and types the binding ignores.
 template <typename T, typename Enable = void>
 struct Binding {
+  // numeric_limits rather than is_integral: under -std=c++17 libstdc++ does
+  // not count __int128 as integral, and it would be ignored like a pointer.
+  static_assert(std::is_class_v<T> || !std::numeric_limits<T>::is_integer,
+                "an integer type the binding reads and writes needs a fixed-width twin "
+                "of 8, 16, 32 or 64 bits");
   static constexpr bool isRegistered = std::is_class_v<T>;
 
   static void define() {

@@ -6,6 +6,7 @@
 
 #include "binding/ComponentType.h"
 #include "binding/KindTraits.h"
+#include "binding/OtherIntegers.h"
 
 namespace quarvel::binding {
 
@@ -16,6 +17,15 @@ Json::Value writeValue(const void* object, const TypeDescriptor* type);
 // The handles take a mutable address because the readers share them; the
 // writer only ever calls their reading operations.
 void* handleAddress(const void* object) { return const_cast<void*>(object); }
+
+Json::Value writePrimitive(const void* object, const TypeDescriptor* type);
+
+template <typename Integer>
+Json::Value writeThroughTwin(const void* object) {
+  using Twin = FixedWidthInteger<Integer>;
+  const auto twin = static_cast<Twin>(*static_cast<const Integer*>(object));
+  return writePrimitive(&twin, typeDescriptor<Twin>());
+}
 
 Json::Value writePrimitive(const void* object, const TypeDescriptor* type) {
   if (type == typeDescriptor<std::string>()) {
@@ -53,7 +63,11 @@ Json::Value writePrimitive(const void* object, const TypeDescriptor* type) {
     return Json::Value(static_cast<double>(*static_cast<const float*>(object)));
   }
   if (type == typeDescriptor<double>()) return Json::Value(*static_cast<const double*>(object));
-  return Json::Value();
+  Json::Value written;
+  detail::visitOtherInteger(type, [&](auto tag) {
+    written = writeThroughTwin<typename decltype(tag)::type>(object);
+  });
+  return written;
 }
 
 Json::Value writeComponent(const void* object, const ComponentRef& component) {
