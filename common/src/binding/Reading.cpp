@@ -8,7 +8,6 @@
 #include <new>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "binding/ComponentType.h"
@@ -110,18 +109,19 @@ void readIntegerAt(ReadSlot& slot, void* object, const std::string& notANumberMe
   readInteger(slot, *static_cast<Target*>(object), notANumberMessage);
 }
 
-// Reads with the twin's range and error texts, into a local of the twin: the
-// object itself is only ever accessed as an Integer.
+void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type);
+
+// Reads exactly as the twin is read, range checks and error texts included,
+// into a local of the twin: the object itself is only ever accessed as an
+// Integer. The two have the same size and signedness, so the local starts as
+// the field's value and a refused value leaves the field as it was.
 template <typename Integer>
 void readThroughTwin(ReadSlot& slot, void* object) {
   using Twin = FixedWidthInteger<Integer>;
-  Twin value{};
-  const std::string& notANumberMessage = std::is_signed_v<Twin>
-                                             ? readError::expectedInteger
-                                             : readError::expectedNonNegativeInteger;
-  if (readInteger(slot, value, notANumberMessage)) {
-    *static_cast<Integer*>(object) = static_cast<Integer>(value);
-  }
+  Integer& field = *static_cast<Integer*>(object);
+  auto twin = static_cast<Twin>(field);
+  readPrimitive(slot, &twin, typeDescriptor<Twin>());
+  field = static_cast<Integer>(twin);
 }
 
 void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
