@@ -17,6 +17,10 @@ constexpr DWORD backupMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THR
 constexpr DWORD installMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
 constexpr DWORD rollbackMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
 
+// "An operation is not supported on a directory.", which mingw-w64's headers
+// do not name: the error of an install that refuses a folder as the new build.
+constexpr DWORD errorDirectoryNotSupported = 336;
+
 constexpr int backupAttempts = 30;
 constexpr int installAttempts = 30;
 constexpr int cleanupAttempts = 30;
@@ -114,10 +118,22 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
                                 << ". There is nothing to back up.";
 
   UPDATER_LOG(LogLevel::Info) << "Installing new version of the launcher...";
-  const bool installed = runPhase(
-      [&] { return MoveFileExW(newFile.c_str(), currentFile.c_str(), installMoveFlags) != 0; }, installAttempts,
-      LogLevel::Error, simulate,
-      expectedResult == UpdateResult::COMPLETE_SUCCESS || expectedResult == UpdateResult::LEFTOVER_BACKUP, lastError);
+  // MoveFileExW moves a folder as readily as a file: a folder at the new
+  // build's path would take the launcher's place, and the backup, the only
+  // copy of the old executable, would then be deleted. A folder does not
+  // turn into an executable while the run waits, so the install gives up at
+  // its first attempt and the failure takes its usual course.
+  bool installed = false;
+  if (!simulate && findAtPath(newFile) == FoundAtPath::folder) {
+    *lastError = static_cast<int>(errorDirectoryNotSupported);
+    UPDATER_LOG(LogLevel::Error) << "The new build is a folder, not an executable: " << newPath << ".";
+  } else {
+    installed = runPhase(
+        [&] { return MoveFileExW(newFile.c_str(), currentFile.c_str(), installMoveFlags) != 0; }, installAttempts,
+        LogLevel::Error, simulate,
+        expectedResult == UpdateResult::COMPLETE_SUCCESS || expectedResult == UpdateResult::LEFTOVER_BACKUP,
+        lastError);
+  }
 
   // Without a back-up by this run, a backup may still be there from the run
   // that was cut off: it is removed after a successful install and put back

@@ -14,6 +14,9 @@
 // query of a path that fails for any reason but "not found" (a name Windows
 // refuses, a denied access) proves nothing, so the executable counts as
 // there: such a run backs up, and when that fails it ends in BACKUP_FAILED.
+// A folder at the new build's path is never moved in: the install fails at
+// its first attempt with ERROR_DIRECTORY_NOT_SUPPORTED (336), and the run
+// rolls back, or ends in COMPLETE_FAILURE, as after any failed install.
 //
 // Errors: none are thrown of its own (the logging and memory exhaustion may
 // throw). The outcome is the result, plus *lastError: the Win32 error of the

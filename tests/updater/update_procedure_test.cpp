@@ -235,6 +235,68 @@ INSTANTIATE_TEST_SUITE_P(NoExecutable, FolderInTheWayTest,
                                            FolderCase{"AtTheBackupPath", false, false}),
                          [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
+// A folder at the new build's path is never moved in, whatever it holds:
+// the install gives up at its first attempt and the failure takes its usual
+// course, so the backup (the only copy of the old executable) goes back.
+struct FolderAsNewBuildCase {
+  const char* name;
+  bool launcherInPlace;
+  bool backupFromAnEarlierRun;  // only where no launcher stands
+  UpdateResult result;
+};
+
+void PrintTo(const FolderAsNewBuildCase& c, std::ostream* out) { *out << c.name; }
+
+class FolderAsNewBuildTest : public UpdateProcedureTest, public ::testing::WithParamInterface<FolderAsNewBuildCase> {};
+
+TEST_P(FolderAsNewBuildTest, IsNotMovedInAndTheInstallFails) {
+  const FolderAsNewBuildCase& c = GetParam();
+  const std::wstring inside = replacement + L"\\inside.txt";
+  ASSERT_TRUE(DeleteFileW(replacement.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(replacement.c_str(), nullptr));
+  writeBytes(inside, "kept");
+  if (!c.launcherInPlace) {
+    if (c.backupFromAnEarlierRun) {
+      ASSERT_TRUE(MoveFileW(current.c_str(), backup.c_str()));
+    } else {
+      ASSERT_TRUE(DeleteFileW(current.c_str()));
+    }
+  }
+
+  int lastError = 0;
+  EXPECT_EQ(performUpdate(replacement, current, backup, &lastError, false, UpdateResult::COMPLETE_SUCCESS), c.result);
+  const bool rolledBack = c.result == UpdateResult::ROLLED_BACK;
+  EXPECT_EQ(lastError, rolledBack ? 0 : 336) << "ERROR_DIRECTORY_NOT_SUPPORTED, unless a rollback reset it";
+  EXPECT_EQ(contentOf(current), rolledBack ? "old build" : "<missing>");
+  EXPECT_EQ(contentOf(backup), "<missing>");
+  EXPECT_EQ(buildAt(replacement), "<folder>");
+  EXPECT_EQ(contentOf(inside), "kept");
+
+  const std::string n = toUtf8(replacement), cur = toUtf8(current), b = toUtf8(backup);
+  std::vector<std::string> expected;
+  if (c.launcherInPlace) {
+    expected = {"Info: Backing up previous version of the launcher...",
+                "Info: Previous version has been backed up as " + b + "."};
+  } else {
+    expected = {missingLauncherRecord(current)};
+  }
+  expected.push_back("Info: Installing new version of the launcher...");
+  expected.push_back("Error: The new build is a folder, not an executable: " + n + ".");
+  expected.push_back("Error: Failed to install update: " + n + ". Going to attempt a rollback.");
+  if (rolledBack) {
+    expected.push_back("Info: Restoring the old version of the launcher...");
+    expected.push_back("Info: Restored " + b + " to " + cur + " successfully.");
+  }
+  EXPECT_EQ(recordedTexts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NewBuildPath, FolderAsNewBuildTest,
+    ::testing::Values(FolderAsNewBuildCase{"LauncherInPlace", true, false, UpdateResult::ROLLED_BACK},
+                      FolderAsNewBuildCase{"BackupFromAnEarlierRun", false, true, UpdateResult::ROLLED_BACK},
+                      FolderAsNewBuildCase{"NoLauncherAndNoBackup", false, false, UpdateResult::COMPLETE_FAILURE}),
+    [](const ::testing::TestParamInfo<FolderAsNewBuildCase>& info) { return std::string(info.param.name); });
+
 struct SimulationCase {
   UpdateResult expected;
   bool handsBackTheThreadError;

@@ -396,4 +396,79 @@ TEST_F(UpdateRunTest, HeldLauncherFailsTheBackupAndRestartsItWithSkipUpdate) {
             (std::vector<std::string>{"--workdir", toUtf8(workDir()), "--skipUpdate"}));
 }
 
+// --- A folder as the new build ------------------------------------------------
+
+// A folder at the new build's path (a wrong path, or the two words of a
+// "--workdir FOLDER" taken for the two paths) is never moved in: the install
+// fails at once, and the old build is put back or the run is unrecoverable.
+class FolderAsNewBuildRunTest : public UpdaterRunTest {
+ protected:
+  void SetUp() override {
+    UpdaterRunTest::SetUp();
+    ASSERT_TRUE(DeleteFileW(newFile().c_str()));
+    ASSERT_TRUE(CreateDirectoryW(newFile().c_str(), nullptr));
+    writeBytes(insideTheFolder(), "kept");
+  }
+  std::wstring insideTheFolder() const { return newFile() + L"\\inside.txt"; }
+
+  void expectTheFolderUntouched() const {
+    EXPECT_EQ(buildAt(newFile()), "<folder>");
+    EXPECT_EQ(fileExists(insideTheFolder()) ? readBytes(insideTheFolder()) : "<missing>", "kept");
+  }
+  std::string folderRecord() const {
+    return "Error: The new build is a folder, not an executable: " + toUtf8(newFile()) + ".";
+  }
+  std::string failedInstallRecord() const {
+    return "Error: Failed to install update: " + toUtf8(newFile()) + ". Going to attempt a rollback.";
+  }
+};
+
+TEST_F(FolderAsNewBuildRunTest, OldBuildIsPutBackAndRestartedWithSkipUpdate) {
+  RunOutcome run = runUpdater(updateWords({L"--keep"}));
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(buildAt(currentFile()), "old build");
+  EXPECT_EQ(buildAt(backupFile()), "<missing>");
+  expectTheFolderUntouched();
+  ASSERT_EQ(run.messageBoxes.size(), 1u);
+  EXPECT_EQ(run.messageBoxes[0].text, messageTextB(0));
+  EXPECT_TRUE(run.linksOpened.empty());
+  ASSERT_EQ(run.launcherStarts.size(), 1u);
+  EXPECT_EQ(run.launcherStarts[0].build, "old build");
+  EXPECT_EQ(run.launcherStarts[0].arguments,
+            (std::vector<std::string>{"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"}));
+
+  const std::string c = toUtf8(currentFile()), b = toUtf8(backupFile());
+  std::vector<std::string> texts = run.texts(true);
+  EXPECT_EQ(slice(texts, 1, texts.size()),
+            (std::vector<std::string>{"Info: Launcher is definitely closed.",
+                                      "Info: Backing up previous version of the launcher...",
+                                      "Info: Previous version has been backed up as " + b + ".",
+                                      "Info: Installing new version of the launcher...", folderRecord(),
+                                      failedInstallRecord(), "Info: Restoring the old version of the launcher...",
+                                      "Info: Restored " + b + " to " + c + " successfully.",
+                                      "Error: Update failed!"}));
+}
+
+TEST_F(FolderAsNewBuildRunTest, WithoutALauncherOrBackupIsUnrecoverable) {
+  ASSERT_TRUE(DeleteFileW(currentFile().c_str()));
+  RunOutcome run = runUpdater(updateWords());
+
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(buildAt(currentFile()), "<missing>");
+  EXPECT_EQ(buildAt(backupFile()), "<missing>");
+  expectTheFolderUntouched();
+  EXPECT_TRUE(run.launcherStarts.empty());
+  ASSERT_EQ(run.messageBoxes.size(), 1u);
+  EXPECT_EQ(run.messageBoxes[0].text, messageTextC(336)) << "ERROR_DIRECTORY_NOT_SUPPORTED";
+  EXPECT_EQ(run.linksOpened, std::vector<std::vector<std::string>>{{productConfig.reinstallUrl}});
+
+  std::vector<std::string> texts = run.texts(true);
+  EXPECT_EQ(slice(texts, 1, texts.size()),
+            (std::vector<std::string>{"Info: Launcher is definitely closed.", missingLauncherRecord(currentFile()),
+                                      "Info: Installing new version of the launcher...", folderRecord(),
+                                      failedInstallRecord(),
+                                      "Error: Update failed completely and the launcher is unrecoverable!"}));
+}
+
 }  // namespace
