@@ -23,7 +23,8 @@
 // platform; long, long long, wchar_t, char16_t and char32_t are read and
 // written as their fixed-width twin (FixedWidthInteger), so a long on Windows
 // has the range and the error texts of int. An integer type with no twin,
-// such as __int128, is refused at compile time.
+// such as __int128, and a C array (use std::vector) are refused at compile
+// time. Pointers are ignored: such a field is neither read nor written.
 //
 // Thread safety: any function here may be called from any thread at any time.
 // Each type registers under its own mutex and each field under its own; a
@@ -180,6 +181,22 @@ struct Binding {
       keepAlive.push_back(std::make_shared<T>());
     }
   }
+};
+
+template <typename T>
+inline constexpr bool alwaysFalse = false;
+
+// A C array has no operations of its own the descriptors could take (it can
+// be neither assigned nor destroyed as one value), so such a field is refused
+// here rather than deep inside the standard library. This specialisation also
+// keeps an array from the primary template, whose integer check would ask
+// std::numeric_limits about it.
+template <typename T>
+struct Binding<T, std::enable_if_t<std::is_array_v<T>>> {
+  static_assert(alwaysFalse<T>, "a C array field cannot be bound to JSON: use std::vector");
+  static constexpr bool isRegistered = false;
+  static void define() {}
+  static void registerNested(KeepAlive&) {}
 };
 
 template <typename T>
