@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "binding/Parsing.h"
 #include "binding/Writing.h"
 #include "binding_test_support.h"
+#include "support/no_access_page.h"
 #include "test_records.h"
 
 namespace {
@@ -31,6 +33,7 @@ using bindingtest::ErrorList;
 using bindingtest::Event;
 using bindingtest::Scalars;
 using bindingtest::Tiny;
+using tidewell::test::NoAccessPage;
 
 std::string compact(const Json::Value& value) {
   Json::StreamWriterBuilder builder;
@@ -363,6 +366,31 @@ TYPED_TEST(PlainIntegerFieldTest, RefusedValueIsReportedAtItsPathAndLeavesTheFie
     EXPECT_EQ(bindingtest::readText(holder, text), (ErrorList{{"N.value", row.message}}));
     EXPECT_EQ(holder.value, kept);
   }
+}
+
+// A record whose one field is never given a value by its constructor.
+template <typename T>
+struct UnsetField {
+  T value;
+  UnsetField() { registerFieldOnce<&UnsetField::value>(this, "value"); }
+};
+
+TYPED_TEST(PlainIntegerFieldTest, RefusedValueIsReadWithoutTouchingTheField) {
+  // The field's old value may never have been set, so reading must not look
+  // at it; a refused value must not write it either. The record lies in a
+  // page that faults on any access while the value is read.
+  NoAccessPage page;
+  ASSERT_GE(page.size(), sizeof(UnsetField<TypeParam>));
+  auto* record = ::new (page.address()) UnsetField<TypeParam>();
+  for (const RefusedValue& row : refusedValues<TypeParam>()) {
+    const std::string text = R"({"value":)" + row.json + "}";
+    SCOPED_TRACE(text);
+    page.forbidAccess();
+    const ErrorList errors = bindingtest::readText(*record, text);
+    page.allowAccess();
+    EXPECT_EQ(errors, (ErrorList{{"N.value", row.message}}));
+  }
+  record->~UnsetField();
 }
 
 struct PlatformWidths {

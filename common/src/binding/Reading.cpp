@@ -105,81 +105,104 @@ bool roundsToFiniteFloat(double number) {
 }
 
 template <typename Target>
-void readIntegerAt(ReadSlot& slot, void* object, const std::string& notANumberMessage) {
-  readInteger(slot, *static_cast<Target*>(object), notANumberMessage);
+bool readIntegerAt(ReadSlot& slot, void* object, const std::string& notANumberMessage) {
+  return readInteger(slot, *static_cast<Target*>(object), notANumberMessage);
 }
 
-void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type);
+bool readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type);
 
 // Reads exactly as the twin is read, range checks and error texts included,
-// into a local of the twin: the object itself is only ever accessed as an
-// Integer. The two have the same size and signedness, so the local starts as
-// the field's value and a refused value leaves the field as it was.
+// into a local of the twin, and stores the value only when it read cleanly:
+// the field's old value is never looked at (it may never have been set), a
+// refused value leaves the field as it was, and the object is only ever
+// accessed as an Integer.
 template <typename Integer>
-void readThroughTwin(ReadSlot& slot, void* object) {
+bool readThroughTwin(ReadSlot& slot, void* object) {
   using Twin = FixedWidthInteger<Integer>;
-  Integer& field = *static_cast<Integer*>(object);
-  auto twin = static_cast<Twin>(field);
-  readPrimitive(slot, &twin, typeDescriptor<Twin>());
-  field = static_cast<Integer>(twin);
+  Twin twin{};
+  if (!readPrimitive(slot, &twin, typeDescriptor<Twin>())) return false;
+  *static_cast<Integer*>(object) = static_cast<Integer>(twin);
+  return true;
 }
 
-void readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
+// Says whether a value was stored: false after a reported problem, and for a
+// descriptor that is no primitive's.
+bool readPrimitive(ReadSlot& slot, void* object, const TypeDescriptor* type) {
   const Json::Value& json = *slot.json;
   if (type == typeDescriptor<std::string>()) {
-    if (json.isString()) {
-      *static_cast<std::string*>(object) = json.asString();
-    } else {
+    if (!json.isString()) {
       slot.context->addError(readError::expectedString);
+      return false;
     }
-  } else if (type == typeDescriptor<std::int64_t>()) {
-    readIntegerAt<std::int64_t>(slot, object, readError::expectedInteger);
-  } else if (type == typeDescriptor<bool>()) {
-    if (json.type() == Json::booleanValue) {
-      *static_cast<bool*>(object) = json.asBool();
-    } else {
+    *static_cast<std::string*>(object) = json.asString();
+    return true;
+  }
+  if (type == typeDescriptor<std::int64_t>()) {
+    return readIntegerAt<std::int64_t>(slot, object, readError::expectedInteger);
+  }
+  if (type == typeDescriptor<bool>()) {
+    if (json.type() != Json::booleanValue) {
       slot.context->addError(readError::expectedBoolean);
+      return false;
     }
-  } else if (type == typeDescriptor<char>()) {
+    *static_cast<bool*>(object) = json.asBool();
+    return true;
+  }
+  if (type == typeDescriptor<char>()) {
     // Plain char is read with the range of signed char on every platform.
     signed char byte = 0;
-    if (readInteger(slot, byte, readError::expectedInteger)) {
-      *static_cast<char*>(object) = static_cast<char>(byte);
-    }
-  } else if (type == typeDescriptor<signed char>()) {
-    readIntegerAt<signed char>(slot, object, readError::expectedInteger);
-  } else if (type == typeDescriptor<unsigned char>()) {
-    readIntegerAt<unsigned char>(slot, object, readError::expectedNonNegativeInteger);
-  } else if (type == typeDescriptor<short>()) {
-    readIntegerAt<short>(slot, object, readError::expectedInteger);
-  } else if (type == typeDescriptor<unsigned short>()) {
-    readIntegerAt<unsigned short>(slot, object, readError::expectedNonNegativeInteger);
-  } else if (type == typeDescriptor<int>()) {
-    readIntegerAt<int>(slot, object, readError::expectedInteger);
-  } else if (type == typeDescriptor<unsigned int>()) {
-    readIntegerAt<unsigned int>(slot, object, readError::expectedNonNegativeInteger);
-  } else if (type == typeDescriptor<std::uint64_t>()) {
-    readIntegerAt<std::uint64_t>(slot, object, readError::expectedNonNegativeInteger);
-  } else if (type == typeDescriptor<float>()) {
+    if (!readInteger(slot, byte, readError::expectedInteger)) return false;
+    *static_cast<char*>(object) = static_cast<char>(byte);
+    return true;
+  }
+  if (type == typeDescriptor<signed char>()) {
+    return readIntegerAt<signed char>(slot, object, readError::expectedInteger);
+  }
+  if (type == typeDescriptor<unsigned char>()) {
+    return readIntegerAt<unsigned char>(slot, object, readError::expectedNonNegativeInteger);
+  }
+  if (type == typeDescriptor<short>()) {
+    return readIntegerAt<short>(slot, object, readError::expectedInteger);
+  }
+  if (type == typeDescriptor<unsigned short>()) {
+    return readIntegerAt<unsigned short>(slot, object, readError::expectedNonNegativeInteger);
+  }
+  if (type == typeDescriptor<int>()) {
+    return readIntegerAt<int>(slot, object, readError::expectedInteger);
+  }
+  if (type == typeDescriptor<unsigned int>()) {
+    return readIntegerAt<unsigned int>(slot, object, readError::expectedNonNegativeInteger);
+  }
+  if (type == typeDescriptor<std::uint64_t>()) {
+    return readIntegerAt<std::uint64_t>(slot, object, readError::expectedNonNegativeInteger);
+  }
+  if (type == typeDescriptor<float>()) {
     if (!isNumber(json)) {
       slot.context->addError(readError::expectedFloat);
-    } else if (const double number = json.asDouble(); !roundsToFiniteFloat(number)) {
+      return false;
+    }
+    const double number = json.asDouble();
+    if (!roundsToFiniteFloat(number)) {
       slot.context->addError(readError::valueOutOfRange);
-    } else {
-      *static_cast<float*>(object) = static_cast<float>(number);
+      return false;
     }
-  } else if (type == typeDescriptor<double>()) {
-    if (isNumber(json)) {
-      *static_cast<double*>(object) = json.asDouble();
-    } else {
-      slot.context->addError(readError::expectedDouble);
-    }
-  } else {
-    detail::visitOtherInteger(type, [&](auto tag) {
-      readThroughTwin<typename decltype(tag)::type>(slot, object);
-    });
-    // Any other descriptor (a type never registered) reads nothing and reports nothing.
+    *static_cast<float*>(object) = static_cast<float>(number);
+    return true;
   }
+  if (type == typeDescriptor<double>()) {
+    if (!isNumber(json)) {
+      slot.context->addError(readError::expectedDouble);
+      return false;
+    }
+    *static_cast<double*>(object) = json.asDouble();
+    return true;
+  }
+  bool stored = false;
+  detail::visitOtherInteger(type, [&](auto tag) {
+    stored = readThroughTwin<typename decltype(tag)::type>(slot, object);
+  });
+  // Any other descriptor (a type never registered) reads nothing and reports nothing.
+  return stored;
 }
 
 void readField(FieldReadState& state, const std::string& fieldName, void* field,
