@@ -64,17 +64,9 @@ TEST_F(MissingLauncherRunTest, RunAfterOneCutOffAfterTheBackupRollsBackAFailedIn
   setEvent(holderRelease);
   expectHelpersSucceeded();
 
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(buildAt(currentFile()), "old build");
+  expectOldBuildPutBackAndStarted(run, currentFile(), backupFile(),
+                                  {"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"});
   EXPECT_EQ(buildAt(newFile()), "new build");
-  EXPECT_EQ(buildAt(backupFile()), "<missing>");
-  ASSERT_EQ(run.messageBoxes.size(), 1u);
-  EXPECT_EQ(run.messageBoxes[0].text, messageTextB(0));
-  EXPECT_TRUE(run.linksOpened.empty());
-  ASSERT_EQ(run.launcherStarts.size(), 1u);
-  EXPECT_EQ(run.launcherStarts[0].build, "old build");
-  EXPECT_EQ(run.launcherStarts[0].arguments,
-            (std::vector<std::string>{"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"}));
 
   const std::string n = toUtf8(newFile()), c = toUtf8(currentFile()), b = toUtf8(backupFile());
   std::vector<std::string> expected = {"Info: Launcher is definitely closed.", missingLauncherRecord(currentFile()),

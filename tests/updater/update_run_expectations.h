@@ -71,6 +71,22 @@ inline void expectNewBuildInstalledAndStarted(const RunOutcome& run, const std::
   EXPECT_EQ(run.launcherStarts[0].arguments, words) << run.launcherStarts[0].commandLine;
 }
 
+// A run whose install failed and that put the old build back: it shows the
+// rolled-back box (error 0, reset by the rollback), restarts the old build
+// with `words` ("--skipUpdate" last) and opens no link.
+inline void expectOldBuildPutBackAndStarted(const RunOutcome& run, const std::wstring& current,
+                                            const std::wstring& backup, const std::vector<std::string>& words) {
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(buildAt(current), "old build");
+  EXPECT_EQ(buildAt(backup), "<missing>");
+  ASSERT_EQ(run.messageBoxes.size(), 1u);
+  EXPECT_EQ(run.messageBoxes[0].text, messageTextB(0));
+  EXPECT_TRUE(run.linksOpened.empty());
+  ASSERT_EQ(run.launcherStarts.size(), 1u);
+  EXPECT_EQ(run.launcherStarts[0].build, "old build");
+  EXPECT_EQ(run.launcherStarts[0].arguments, words) << run.launcherStarts[0].commandLine;
+}
+
 inline std::vector<std::string> slice(const std::vector<std::string>& all, size_t from, size_t count) {
   if (from >= all.size()) return {};
   return std::vector<std::string>(all.begin() + from, all.begin() + std::min(all.size(), from + count));

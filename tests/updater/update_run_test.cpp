@@ -425,18 +425,9 @@ class FolderAsNewBuildRunTest : public UpdaterRunTest {
 
 TEST_F(FolderAsNewBuildRunTest, OldBuildIsPutBackAndRestartedWithSkipUpdate) {
   RunOutcome run = runUpdater(updateWords({L"--keep"}));
-
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(buildAt(currentFile()), "old build");
-  EXPECT_EQ(buildAt(backupFile()), "<missing>");
+  expectOldBuildPutBackAndStarted(run, currentFile(), backupFile(),
+                                  {"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"});
   expectTheFolderUntouched();
-  ASSERT_EQ(run.messageBoxes.size(), 1u);
-  EXPECT_EQ(run.messageBoxes[0].text, messageTextB(0));
-  EXPECT_TRUE(run.linksOpened.empty());
-  ASSERT_EQ(run.launcherStarts.size(), 1u);
-  EXPECT_EQ(run.launcherStarts[0].build, "old build");
-  EXPECT_EQ(run.launcherStarts[0].arguments,
-            (std::vector<std::string>{"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"}));
 
   const std::string c = toUtf8(currentFile()), b = toUtf8(backupFile());
   std::vector<std::string> texts = run.texts(true);
