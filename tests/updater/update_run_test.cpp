@@ -345,10 +345,9 @@ TEST_F(UpdateRunTest, BlockedInstallRollsBackAndRestartsTheOldBuildWithSkipUpdat
                    L"wait-log", L", going for attempt 3...", L"rmdir", currentFile()});
   RunOutcome run = runUpdater(updateWords({L"--keep"}));
   expectHelpersSucceeded();
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(buildAt(currentFile()), "old build");
+  expectOldBuildPutBackAndStarted(run, currentFile(), backupFile(),
+                                  {"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"});
   EXPECT_EQ(buildAt(newFile()), "new build");
-  EXPECT_EQ(buildAt(backupFile()), "<missing>");
 
   std::vector<std::string> texts = run.texts(true);
   EXPECT_EQ(run.count("Error", "Failed to install update: " + toUtf8(newFile()) + ". Going to attempt a rollback."), 1u);
@@ -360,14 +359,6 @@ TEST_F(UpdateRunTest, BlockedInstallRollsBackAndRestartsTheOldBuildWithSkipUpdat
   EXPECT_TRUE(std::regex_match(rollback[1], std::regex(R"(Error: -?\d+, going for attempt 3\.\.\.)"))) << rollback[1];
   EXPECT_EQ(rollback[2], "Info: Restored " + toUtf8(backupFile()) + " to " + toUtf8(currentFile()) + " successfully.");
   EXPECT_EQ(rollback[3], "Error: Update failed!");
-
-  ASSERT_EQ(run.messageBoxes.size(), 1u);
-  EXPECT_EQ(run.messageBoxes[0].text, messageTextB(0));
-  ASSERT_EQ(run.launcherStarts.size(), 1u);
-  EXPECT_EQ(run.launcherStarts[0].build, "old build");
-  EXPECT_EQ(run.launcherStarts[0].arguments,
-            (std::vector<std::string>{"--workdir", toUtf8(workDir()), "--keep", "--skipUpdate"}));
-  EXPECT_TRUE(run.linksOpened.empty());
 }
 
 TEST_F(UpdateRunTest, HeldLauncherFailsTheBackupAndRestartsItWithSkipUpdate) {
