@@ -40,10 +40,33 @@ std::wstring buildLauncherCommandLine(std::wstring executable, const std::vector
   return commandLine.str();
 }
 
+namespace {
+
+// "X:\..." or "\\..." (a share, or a device path such as \\?\X:\...): a path
+// that no current folder or current drive changes.
+bool isFullPath(const std::wstring& path) {
+  if (path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\') return true;
+  return path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+}
+
+}  // namespace
+
+std::wstring launcherProgram(std::wstring executable) {
+  std::replace(executable.begin(), executable.end(), L'/', L'\\');
+  if (executable.empty() || isFullPath(executable)) return executable;
+  const DWORD size = GetFullPathNameW(executable.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return executable;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(executable.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return executable;
+  full.resize(length);
+  return full;
+}
+
 void startLauncher(std::wstring& executable, std::vector<std::wstring> arguments) {
   std::replace(executable.begin(), executable.end(), L'/', L'\\');
   // CreateProcessW may write into the command line, so it gets its own buffer.
-  std::wstring commandLine = buildLauncherCommandLine(executable, arguments);
+  std::wstring commandLine = buildLauncherCommandLine(launcherProgram(executable), arguments);
 
   STARTUPINFOW startupInfo{};
   startupInfo.cb = sizeof startupInfo;

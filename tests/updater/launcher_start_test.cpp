@@ -97,6 +97,46 @@ TEST(BuildLauncherCommandLine, TurnsSlashesAndQuotesOnlyWhereNeeded) {
             "\"C:\\Program Files\\Launcher.exe\"");
 }
 
+// The restart's program word: a path that the current folder or drive would
+// change is made full, as the file moves resolved it; a full path stays
+// exactly as it is, apart from its slashes.
+class LauncherProgramTest : public tidewell::test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    wchar_t before[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    before_ = before;
+    ASSERT_TRUE(SetCurrentDirectoryW(folder().c_str()));
+  }
+  void TearDown() override {
+    SetCurrentDirectoryW(before_.c_str());
+    TempFolderTest::TearDown();
+  }
+
+ private:
+  std::wstring before_;
+};
+
+TEST_F(LauncherProgramTest, RelativePathsAreMadeFullAndFullOnesKept) {
+  const std::wstring drive = folder().substr(0, 2);
+  const struct {
+    std::wstring given, program;
+  } cases[] = {
+      {L"Quarvel Launcher.exe", folder() + L"\\Quarvel Launcher.exe"},
+      {L"Games/Launcher.exe", folder() + L"\\Games\\Launcher.exe"},
+      {L"Games\\..\\Launcher.exe", folder() + L"\\Launcher.exe"},
+      {L"\\Games\\Launcher.exe", drive + L"\\Games\\Launcher.exe"},
+      {drive + L"Launcher.exe", folder() + L"\\Launcher.exe"},
+      {L"C:/Games/Launcher.exe", L"C:\\Games\\Launcher.exe"},
+      {L"C:\\Games\\..\\Launcher.exe", L"C:\\Games\\..\\Launcher.exe"},
+      {L"\\\\server\\share\\Launcher.exe", L"\\\\server\\share\\Launcher.exe"},
+      {L"//server/share/Launcher.exe", L"\\\\server\\share\\Launcher.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toUtf8(launcherProgram(c.given)), toUtf8(c.program)) << toUtf8(c.given);
+}
+
 class StartLauncherTest : public tidewell::test::TempFolderTest {
  protected:
   void SetUp() override {

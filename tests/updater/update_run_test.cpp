@@ -453,4 +453,56 @@ TEST_F(FolderAsNewBuildRunTest, WithoutALauncherOrBackupIsUnrecoverable) {
                                       "Error: Update failed completely and the launcher is unrecoverable!"}));
 }
 
+// --- A launcher named relative to the current folder ----------------------
+
+// The process's current folder for as long as the object lives; the one
+// before is put back after.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::wstring& folder) {
+    wchar_t before[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, before);
+    if (length > 0 && length < MAX_PATH) before_ = before;
+    EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str())) << "cannot go into " << toUtf8(folder);
+  }
+  ~CurrentFolder() {
+    if (!before_.empty()) SetCurrentDirectoryW(before_.c_str());
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::wstring before_;
+};
+
+// The updater stands beside a launcher exe, as shipped, but runs from another
+// folder with a relative launcher name. The moves resolve the name against
+// the current folder, so the exe started again must be that one, holding the
+// new build, and never the exe of the same name beside the updater.
+TEST_F(UpdateRunTest, RelativeLauncherRestartsTheExeThatWasUpdated) {
+  ASSERT_TRUE(CreateDirectoryW(inFolder(L"updater home").c_str(), nullptr));
+  const std::wstring updaterCopy = inFolder(L"updater home\\TidewellUpdater.exe");
+  const std::wstring besideTheUpdater = inFolder(L"updater home\\Quarvel Launcher.exe");
+  ASSERT_TRUE(CopyFileW(updaterExe().c_str(), updaterCopy.c_str(), TRUE));
+  writeLauncherBuild(besideTheUpdater, "beside the updater");
+  updaterProgram = updaterCopy;
+
+  RunOutcome run;
+  {
+    CurrentFolder games(inFolder(L"Quarvel Games"));
+    run = runUpdater({L"Quarvel Launcher.exe", newFile(), L"--workdir", workDir(), L"--keep"});
+  }
+  // A start of the wrong exe would still be writing its record.
+  EXPECT_TRUE(waitUntilNoProcessRuns(besideTheUpdater, 30000));
+
+  expectNewBuildInstalledAndStarted(run, currentFile(), newFile(), backupFile(),
+                                    {"--workdir", toUtf8(workDir()), "--keep"});
+  EXPECT_EQ(buildAt(besideTheUpdater), "beside the updater");
+  for (const Json::Value& start : readJsonLines(inFolder(L"launcher-starts.jsonl")))
+    EXPECT_NE(start["build"].asString(), "beside the updater") << start["commandLine"].asString();
+  // The records keep the path as it was given.
+  expectRunHeader(run, L"Quarvel Launcher.exe", newFile());
+  EXPECT_EQ(run.count("Info", "Update succeeded!"), 1u);
+}
+
 }  // namespace

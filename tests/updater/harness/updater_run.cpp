@@ -122,7 +122,7 @@ RunOutcome UpdaterRunTest::runUpdaterUntil(const std::vector<std::wstring>& word
   ChildProcess watcher(testProgram(L"message_box_watcher"), {report, stopName, L"1000"});
   EXPECT_TRUE(watcher.started()) << "cannot start the message-box watcher";
 
-  ChildProcess updater(updaterExe(), words);
+  ChildProcess updater(updaterProgram, words);
   if (updater.started() && !cutOffText.empty()) {
     // Polled often enough to land within the second's pause that follows
     // most records.

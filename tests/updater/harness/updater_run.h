@@ -102,6 +102,10 @@ class UpdaterRunTest : public TempFolderTest {
 
   static std::wstring roamingAppDataFolder();
 
+  // The updater exe that runUpdater starts: this build's, unless a test runs
+  // a copy of it from another folder.
+  std::wstring updaterProgram = updaterExe();
+
  private:
   RunOutcome runUpdaterUntil(const std::vector<std::wstring>& words, const std::wstring& log,
                              const std::string& cutOffText);
