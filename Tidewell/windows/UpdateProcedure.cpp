@@ -21,6 +21,11 @@ constexpr DWORD rollbackMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_T
 // do not name: the error of an install that refuses a folder as the new build.
 constexpr DWORD errorDirectoryNotSupported = 336;
 
+// "Cannot create a file when that file already exists.": the error of a
+// back-up that refuses to move the executable onto the new build, which
+// stands at the backup name.
+constexpr DWORD errorAlreadyExists = ERROR_ALREADY_EXISTS;
+
 constexpr int backupAttempts = 30;
 constexpr int installAttempts = 30;
 constexpr int cleanupAttempts = 30;
@@ -62,6 +67,30 @@ FoundAtPath findAtPath(const std::wstring& path) {
 // the path. A failed query (unknown) does not.
 bool showsNoExecutable(FoundAtPath found) { return found == FoundAtPath::nothing || found == FoundAtPath::folder; }
 
+// Whether two paths name one file, however each is spelled (case, '/', "..",
+// a short 8.3 name, a link): the same volume and the same file index. A path
+// that cannot be opened or queried proves nothing, so the answer is then no.
+bool nameTheSameFile(const std::wstring& first, const std::wstring& second) {
+  struct Identity {
+    DWORD volume, indexHigh, indexLow;
+  };
+  const auto identify = [](const std::wstring& path, Identity& identity) {
+    // No access asked for: only the file's information is read, and no
+    // sharing mode of another program's handle stands in the way.
+    HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return known;
+  };
+  Identity a{}, b{};
+  return identify(first, a) && identify(second, b) && a.volume == b.volume && a.indexHigh == b.indexHigh &&
+         a.indexLow == b.indexLow;
+}
+
 }  // namespace
 
 std::chrono::steady_clock::time_point retryDeadline(std::chrono::steady_clock::time_point now) {
@@ -93,9 +122,21 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
 
   if (!launcherMissing) {
     UPDATER_LOG(LogLevel::Info) << "Backing up previous version of the launcher...";
-    const bool backedUp = runPhase(
-        [&] { return MoveFileExW(currentFile.c_str(), backupFile.c_str(), backupMoveFlags) != 0; }, backupAttempts,
-        LogLevel::Warning, simulate, expectedResult != UpdateResult::BACKUP_FAILED, lastError);
+    // The back-up move replaces what stands at the backup name. When that is
+    // the new build itself, the move would destroy it, and the install would
+    // then put the old executable back in place as if it were the new one.
+    // The names will not part while the run waits, so the back-up gives up
+    // at once and the old executable stays where it is.
+    bool backedUp = false;
+    if (!simulate && nameTheSameFile(newFile, backupFile)) {
+      *lastError = static_cast<int>(errorAlreadyExists);
+      UPDATER_LOG(LogLevel::Error) << "The new build " << newPath << " is the backup file " << backupPath
+                                   << ": moving the old version there would destroy it.";
+    } else {
+      backedUp = runPhase(
+          [&] { return MoveFileExW(currentFile.c_str(), backupFile.c_str(), backupMoveFlags) != 0; },
+          backupAttempts, LogLevel::Warning, simulate, expectedResult != UpdateResult::BACKUP_FAILED, lastError);
+    }
     if (!backedUp) {
       UPDATER_LOG(LogLevel::Error) << "Could not back up file: " << currentPath << " by moving to " << backupPath
                                    << ".";

@@ -17,6 +17,10 @@
 // A folder at the new build's path is never moved in: the install fails at
 // its first attempt with ERROR_DIRECTORY_NOT_SUPPORTED (336), and the run
 // rolls back, or ends in COMPLETE_FAILURE, as after any failed install.
+// A new build that is the backup file itself (however either is spelled) is
+// never overwritten by the back-up: the back-up fails at its first attempt
+// with ERROR_ALREADY_EXISTS (183), and the run ends in BACKUP_FAILED with
+// both executables where they were.
 //
 // Errors: none are thrown of its own (the logging and memory exhaustion may
 // throw). The outcome is the result, plus *lastError: the Win32 error of the

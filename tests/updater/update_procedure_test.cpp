@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace tidewell::test;
@@ -296,6 +297,71 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderAsNewBuildCase{"BackupFromAnEarlierRun", false, true, UpdateResult::ROLLED_BACK},
                       FolderAsNewBuildCase{"NoLauncherAndNoBackup", false, false, UpdateResult::COMPLETE_FAILURE}),
     [](const ::testing::TestParamInfo<FolderAsNewBuildCase>& info) { return std::string(info.param.name); });
+
+// A new build that is the backup file, however it is spelled, is never
+// overwritten by the back-up: the back-up gives up at once and both builds
+// stay where they are.
+struct BackupSpellingCase {
+  const char* name;
+  // The backup file's path spelled another way; "" when this system cannot.
+  std::wstring (*spell)(const std::wstring& folder, const std::wstring& backup);
+};
+
+void PrintTo(const BackupSpellingCase& c, std::ostream* out) { *out << c.name; }
+
+std::wstring lastPart(const std::wstring& path) { return path.substr(path.find_last_of(L'\\') + 1); }
+
+const BackupSpellingCase backupSpellings[] = {
+    {"AsIs", [](const std::wstring&, const std::wstring& backup) { return backup; }},
+    {"OtherCase",
+     [](const std::wstring& folder, const std::wstring&) { return folder + L"\\QUARVEL launcher.EXE.BACKUP"; }},
+    {"ForwardSlashes",
+     [](const std::wstring&, const std::wstring& backup) {
+       std::wstring spelled = backup;
+       std::replace(spelled.begin(), spelled.end(), L'\\', L'/');
+       return spelled;
+     }},
+    {"ThroughDotDot",
+     [](const std::wstring& folder, const std::wstring& backup) {
+       return folder + L"\\..\\" + lastPart(folder) + L"\\.\\" + lastPart(backup);
+     }},
+    {"ShortName",
+     [](const std::wstring&, const std::wstring& backup) {
+       wchar_t shortName[MAX_PATH];
+       const DWORD length = GetShortPathNameW(backup.c_str(), shortName, MAX_PATH);
+       if (length == 0 || length >= MAX_PATH || lastPart(shortName) == lastPart(backup)) return std::wstring();
+       return std::wstring(shortName, length);
+     }},
+};
+
+class NewBuildAtTheBackupNameTest : public UpdateProcedureTest,
+                                    public ::testing::WithParamInterface<BackupSpellingCase> {};
+
+TEST_P(NewBuildAtTheBackupNameTest, IsNotOverwrittenAndTheBackUpFails) {
+  ASSERT_TRUE(MoveFileW(replacement.c_str(), backup.c_str()));
+  const std::wstring spelled = GetParam().spell(folder(), backup);
+  if (spelled.empty()) GTEST_SKIP() << "no short name for " << toUtf8(backup);
+  ASSERT_EQ(contentOf(spelled), "new build") << "the spelling names no file: " << toUtf8(spelled);
+
+  int lastError = 0;
+  EXPECT_EQ(performUpdate(spelled, current, backup, &lastError, false, UpdateResult::COMPLETE_SUCCESS),
+            UpdateResult::BACKUP_FAILED);
+  EXPECT_EQ(lastError, ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(contentOf(current), "old build");
+  EXPECT_EQ(contentOf(backup), "new build");
+  const std::string b = toUtf8(backup);
+  EXPECT_EQ(recordedTexts(),
+            (std::vector<std::string>{"Info: Backing up previous version of the launcher...",
+                                      "Error: The new build " + toUtf8(spelled) + " is the backup file " + b +
+                                          ": moving the old version there would destroy it.",
+                                      "Error: Could not back up file: " + toUtf8(current) + " by moving to " + b +
+                                          "."}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, NewBuildAtTheBackupNameTest, ::testing::ValuesIn(backupSpellings),
+                         [](const ::testing::TestParamInfo<BackupSpellingCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct SimulationCase {
   UpdateResult expected;

@@ -505,4 +505,52 @@ TEST_F(UpdateRunTest, RelativeLauncherRestartsTheExeThatWasUpdated) {
   EXPECT_EQ(run.count("Info", "Update succeeded!"), 1u);
 }
 
+// --- A new build at the launcher's backup name ----------------------------
+
+// The back-up move would replace the new build with the old exe, and the
+// install would then move the old exe back in. Instead the back-up fails at
+// once: both builds stay where they are and the old one starts again.
+struct BackupNameCase {
+  const char* name;
+  const wchar_t* newBuild;  // under the scratch folder; names the backup file
+};
+
+void PrintTo(const BackupNameCase& c, std::ostream* out) { *out << c.name; }
+
+class NewBuildAtTheBackupNameRunTest : public UpdaterRunTest,
+                                       public ::testing::WithParamInterface<BackupNameCase> {};
+
+TEST_P(NewBuildAtTheBackupNameRunTest, BackUpFailsAndTheOldBuildStartsAgain) {
+  ASSERT_TRUE(MoveFileW(newFile().c_str(), backupFile().c_str()));
+  const std::wstring given = inFolder(GetParam().newBuild);
+  RunOutcome run = runUpdater({currentFile(), given, L"--workdir", workDir()});
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(buildAt(currentFile()), "old build");
+  EXPECT_EQ(buildAt(backupFile()), "new build");
+  ASSERT_EQ(run.messageBoxes.size(), 1u);
+  EXPECT_EQ(run.messageBoxes[0].text, messageTextA(currentFile(), backupFile(), ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(run.linksOpened.empty());
+  ASSERT_EQ(run.launcherStarts.size(), 1u);
+  EXPECT_EQ(run.launcherStarts[0].build, "old build");
+  EXPECT_EQ(run.launcherStarts[0].arguments,
+            (std::vector<std::string>{"--workdir", toUtf8(workDir()), "--skipUpdate"}));
+
+  EXPECT_EQ(run.count("Info", "Update succeeded!"), 0u);
+  const std::string c = toUtf8(currentFile()), b = toUtf8(backupFile());
+  std::vector<std::string> texts = run.texts(true);
+  EXPECT_EQ(slice(texts, 1, texts.size()),
+            (std::vector<std::string>{
+                "Info: Launcher is definitely closed.", "Info: Backing up previous version of the launcher...",
+                "Error: The new build " + toUtf8(given) + " is the backup file " + b +
+                    ": moving the old version there would destroy it.",
+                "Error: Could not back up file: " + c + " by moving to " + b + ".", "Error: Update failed!"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, NewBuildAtTheBackupNameRunTest,
+    ::testing::Values(BackupNameCase{"AsIs", L"Quarvel Games\\Quarvel Launcher.exe.backup"},
+                      BackupNameCase{"OtherCase", L"quarvel games\\QUARVEL LAUNCHER.EXE.Backup"}),
+    [](const ::testing::TestParamInfo<BackupNameCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
