@@ -21,11 +21,6 @@ constexpr DWORD rollbackMoveFlags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_T
 // do not name: the error of an install that refuses a folder as the new build.
 constexpr DWORD errorDirectoryNotSupported = 336;
 
-// "Cannot create a file when that file already exists.": the error of a
-// back-up that refuses to move the executable onto the new build, which
-// stands at the backup name.
-constexpr DWORD errorAlreadyExists = ERROR_ALREADY_EXISTS;
-
 constexpr int backupAttempts = 30;
 constexpr int installAttempts = 30;
 constexpr int cleanupAttempts = 30;
@@ -129,7 +124,8 @@ UpdateResult performUpdate(const std::wstring& newFile, const std::wstring& curr
     // at once and the old executable stays where it is.
     bool backedUp = false;
     if (!simulate && nameTheSameFile(newFile, backupFile)) {
-      *lastError = static_cast<int>(errorAlreadyExists);
+      // "Cannot create a file when that file already exists."
+      *lastError = static_cast<int>(ERROR_ALREADY_EXISTS);
       UPDATER_LOG(LogLevel::Error) << "The new build " << newPath << " is the backup file " << backupPath
                                    << ": moving the old version there would destroy it.";
     } else {

@@ -5,6 +5,7 @@
 #include "filesystem/windows_prelude.h"
 
 #include "LauncherStart.h"
+#include "harness/current_folder.h"
 #include "harness/test_programs.h"
 #include "support/temp_folder.h"
 
@@ -100,26 +101,10 @@ TEST(BuildLauncherCommandLine, TurnsSlashesAndQuotesOnlyWhereNeeded) {
 // The restart's program word: a path that the current folder or drive would
 // change is made full, as the file moves resolved it; a full path stays
 // exactly as it is, apart from its slashes.
-class LauncherProgramTest : public tidewell::test::TempFolderTest {
- protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    wchar_t before[MAX_PATH];
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, before);
-    ASSERT_TRUE(length > 0 && length < MAX_PATH);
-    before_ = before;
-    ASSERT_TRUE(SetCurrentDirectoryW(folder().c_str()));
-  }
-  void TearDown() override {
-    SetCurrentDirectoryW(before_.c_str());
-    TempFolderTest::TearDown();
-  }
-
- private:
-  std::wstring before_;
-};
+class LauncherProgramTest : public tidewell::test::TempFolderTest {};
 
 TEST_F(LauncherProgramTest, RelativePathsAreMadeFullAndFullOnesKept) {
+  const tidewell::test::CurrentFolder inTheFolder(folder());
   const std::wstring drive = folder().substr(0, 2);
   const struct {
     std::wstring given, program;

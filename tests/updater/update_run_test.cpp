@@ -5,6 +5,7 @@
 
 #include "filesystem/windows_prelude.h"
 
+#include "harness/current_folder.h"
 #include "harness/updater_run.h"
 #include "update_run_expectations.h"
 
@@ -454,26 +455,6 @@ TEST_F(FolderAsNewBuildRunTest, WithoutALauncherOrBackupIsUnrecoverable) {
 }
 
 // --- A launcher named relative to the current folder ----------------------
-
-// The process's current folder for as long as the object lives; the one
-// before is put back after.
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::wstring& folder) {
-    wchar_t before[MAX_PATH];
-    const DWORD length = GetCurrentDirectoryW(MAX_PATH, before);
-    if (length > 0 && length < MAX_PATH) before_ = before;
-    EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str())) << "cannot go into " << toUtf8(folder);
-  }
-  ~CurrentFolder() {
-    if (!before_.empty()) SetCurrentDirectoryW(before_.c_str());
-  }
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-
- private:
-  std::wstring before_;
-};
 
 // The updater stands beside a launcher exe, as shipped, but runs from another
 // folder with a relative launcher name. The moves resolve the name against
